@@ -1,0 +1,4 @@
+#include "career/placeholder.h"
+#include "runtime/sdl_host.h"
+
+int main() { return ringcall::RunOnRealHost("korlu", ringcall::career::MakeKorlu); }

@@ -1,0 +1,31 @@
+#include "apps/programs.h"
+
+#include <array>
+
+#include "career/placeholder.h"
+#include "trainer/placeholder.h"
+#include "utilities/sound_browser.h"
+#include "utilities/speaker_test.h"
+
+namespace ringcall {
+
+namespace {
+const std::array<ProgramInfo, 5> kPrograms{{
+    {"korlu", career::MakeKorlu, career::KorluSounds},
+    {"vennor", career::MakeVennor, career::VennorSounds},
+    {"draxil", trainer::MakeDraxil, trainer::DraxilSounds},
+    {"korlusounds", utilities::MakeSoundBrowser, utilities::SoundBrowserSounds},
+    {"duophon", utilities::MakeSpeakerTest, utilities::SpeakerTestSounds},
+}};
+}  // namespace
+
+std::span<const ProgramInfo> AllPrograms() { return kPrograms; }
+
+const ProgramInfo* FindProgram(std::string_view name) {
+  for (const ProgramInfo& p : kPrograms) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace ringcall

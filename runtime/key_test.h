@@ -1,0 +1,57 @@
+#pragma once
+// Tests of the key latch that waits apply on every pass: skip rules and stop keys.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+#include "runtime/key_latch.h"
+
+namespace ringcall {
+
+class KeyTest {
+ public:
+  // No test: never matches (a wait without skip rule or stop keys).
+  constexpr KeyTest() = default;
+
+  // The latched key code is one of `codes` (at most four).
+  constexpr KeyTest(std::initializer_list<std::int16_t> codes) : kind_(Kind::kCodes) {
+    for (std::int16_t c : codes) {
+      if (count_ < codes_.size()) codes_[count_++] = c;
+    }
+  }
+
+  // Any latched key (the code is not 0).
+  static constexpr KeyTest Any() { return KeyTest(Kind::kAny); }
+  // A modifier held with a real key, not a modifier key alone.
+  static constexpr KeyTest Chord() { return KeyTest(Kind::kChord); }
+
+  constexpr bool Matches(const KeyLatch& latch) const {
+    switch (kind_) {
+      case Kind::kNone: return false;
+      case Kind::kAny: return latch.GKeyCode != 0;
+      case Kind::kChord: return IsChord(latch);
+      case Kind::kCodes:
+        for (std::size_t i = 0; i < count_; ++i) {
+          if (codes_[i] == latch.GKeyCode) return true;
+        }
+        return false;
+    }
+    return false;
+  }
+
+  constexpr bool empty() const { return kind_ == Kind::kNone; }
+
+  static constexpr bool IsChord(const KeyLatch& latch) {
+    return latch.GShift > 0 && !vk::IsModifierKey(latch.GKeyCode);
+  }
+
+ private:
+  enum class Kind : std::uint8_t { kNone, kCodes, kAny, kChord };
+  constexpr explicit KeyTest(Kind kind) : kind_(kind) {}
+
+  Kind kind_ = Kind::kNone;
+  std::array<std::int16_t, 4> codes_{};
+  std::size_t count_ = 0;
+};
+
+}  // namespace ringcall

@@ -1,0 +1,80 @@
+#pragma once
+// The mixer behind the sound device: one voice per channel, each with its own
+// pan, volume, frequency, position and state, mixed into float stereo.
+//
+// The script thread changes voices; the audio thread renders. Both take one
+// mutex, which the script side holds only for a few field writes: a change
+// takes effect at the next rendered period, and sounds are released outside it.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "runtime/sound_data.h"
+
+namespace ringcall {
+
+class Mixer {
+ public:
+  explicit Mixer(int device_rate);
+
+  int device_rate() const { return device_rate_; }
+  // The rate the device actually opened with; every voice keeps its pitch.
+  void SetDeviceRate(int rate);
+
+  // Adds a voice, stopped and empty; returns its index.
+  int AddVoice();
+
+  // Puts `sound` in the voice: stopped, at its start, centred, full volume, own
+  // rate. The sound the voice held stops at once.
+  void Load(int voice, std::shared_ptr<const SoundData> sound);
+  // Starts the sound; a sound already playing goes on, with the new looping choice.
+  void Play(int voice, bool loop);
+  // Stops the sound where it is; a later Play resumes there.
+  void Stop(int voice);
+  // True while the sound plays without looping.
+  bool IsPlayingOnce(int voice) const;
+  // Pan and volume in hundredths of a decibel; frequency in Hz, 0 for the file's own.
+  void SetPan(int voice, int pan);
+  void SetVolume(int voice, int volume);
+  void SetFrequency(int voice, int hz);
+  // Silences everything (the window lost the focus) or brings it back.
+  void SetMuted(bool muted);
+
+  // Mixes the next `frames` stereo frames into `out` (interleaved, left first).
+  void Render(float* out, int frames);
+  // Moves every voice on by `frames` without producing sound.
+  void Advance(std::int64_t frames);
+  // Output frames until the first voice that plays once reaches its end; -1 if none.
+  std::int64_t FramesUntilNextEnd() const;
+
+  // Linear gains of the two sides for a pan and a volume.
+  static void Gains(int pan, int volume, float& left, float& right);
+
+ private:
+  struct Voice {
+    std::shared_ptr<const SoundData> sound;
+    std::uint64_t pos = 0;   // source frames, 32.32 fixed point
+    std::uint64_t step = 0;  // source frames per output frame, 32.32
+    bool playing = false;
+    bool looping = false;
+    int pan = 0;
+    int volume = 0;
+    int frequency = 0;
+    float gain_l = 1, gain_r = 1;        // targets
+    float cur_l = 1, cur_r = 1;          // as last rendered, ramped to the targets
+    float last_l = 0, last_r = 0;        // last output sample, for the click-free stop
+  };
+
+  void UpdateStep(Voice& v) const;
+  void Silence(Voice& v);  // a playing voice stops: its last sample decays instead of jumping to 0
+  void RenderVoice(Voice& v, float* out, int frames);
+
+  int device_rate_;
+  mutable std::mutex mutex_;
+  std::vector<Voice> voices_;
+  float tail_l_ = 0, tail_r_ = 0;  // decaying remainder of stopped voices
+  float master_ = 1, master_target_ = 1;
+};
+
+}  // namespace ringcall

@@ -1,0 +1,29 @@
+#pragma once
+// A deliverable: its load script, its key handler and its buffer flags.
+#include <memory>
+#include <string>
+
+#include "runtime/host.h"
+#include "runtime/script.h"
+
+namespace ringcall {
+
+class Program : public Script {
+ public:
+  using Script::Script;
+
+  // The flags of the buffer description every load uses.
+  virtual int BufferFlags() const = 0;
+  // The load script, run once the window is shown and the device is open.
+  virtual void Run() = 0;
+  // The key handler: latches the key-down and applies the program's hot keys.
+  virtual void OnKey(KeyDown key) = 0;
+};
+
+using ProgramFactory = std::unique_ptr<Program> (*)(Runtime&);
+
+// Runs a program on `host` from start-up to its end. Returns the exit status:
+// 0 after EndProgram; 1 after a failure, which `host` has reported.
+int RunProgram(Host& host, ProgramFactory make);
+
+}  // namespace ringcall

@@ -1,0 +1,53 @@
+#pragma once
+// The host players use: one SDL window captioned "Form1", shown maximised,
+// holding the keyboard focus, and the SDL audio device playing the mixer.
+#include <SDL.h>
+
+#include <string>
+
+#include "runtime/host.h"
+#include "runtime/mixer.h"
+#include "runtime/program.h"
+
+namespace ringcall {
+
+class SdlHost final : public Host {
+ public:
+  // `program_name` prefixes failure reports.
+  explicit SdlHost(std::string program_name);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  void Open() override;
+  Tick Now() override;
+  std::optional<KeyDown> NextKey() override;
+  void BetweenPasses(Tick deadline, bool pumping) override;
+  std::string ProgramFolder() const override { return folder_; }
+  std::uint64_t TimeOfDay() override;
+  Mixer& mixer() override { return mixer_; }
+  void ReportFailure(const std::string& message) override;
+
+  // The device's period in frames and its rate, once open.
+  int period_frames() const { return period_; }
+
+ private:
+  static void AudioCallback(void* self, Uint8* stream, int len);
+  // Handles an event that is not a key-down: focus changes and closing.
+  void HandleWindowEvent(const SDL_Event& event);
+  // Takes the window events waiting behind queued keys, leaving the keys.
+  void HandleWindowEventsOnly();
+
+  std::string program_name_;
+  std::string folder_;
+  Mixer mixer_{48000};
+  SDL_Window* window_ = nullptr;
+  SDL_AudioDeviceID device_ = 0;
+  int period_ = 0;
+  bool sdl_started_ = false;
+};
+
+// Runs `make` on the real host: the entry point of every program.
+int RunOnRealHost(const char* program_name, ProgramFactory make);
+
+}  // namespace ringcall

@@ -1,0 +1,64 @@
+#pragma once
+// Running one program on the virtual host, as the tests and `simulate` do.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/key_script.h"
+#include "runtime/program.h"
+#include "runtime/virtual_host.h"
+
+namespace ringcall {
+
+// Something that listens to the trace as it happens and may press keys: the
+// key script's load triggers, or a bot that plays by ear.
+class SimulationAgent : public TraceObserver {
+ public:
+  virtual void Attach(VirtualHost& host) { host_ = &host; }
+  // Called once the run is over, however it ended (a report may be written here).
+  virtual void Finish() {}
+
+ protected:
+  VirtualHost* host_ = nullptr;
+};
+
+// Presses the keys of the key script's `on load` lines.
+class LoadTriggerAgent : public SimulationAgent {
+ public:
+  explicit LoadTriggerAgent(std::vector<LoadTrigger> triggers) : triggers_(std::move(triggers)) {}
+  void OnTrace(const TraceEvent& event) override;
+
+ private:
+  std::vector<LoadTrigger> triggers_;
+  std::vector<bool> fired_;
+};
+
+struct SimulationOptions {
+  VirtualHostOptions host;
+  KeyScript keys;
+  std::ostream* trace = nullptr;             // trace lines, if wanted
+  std::vector<SimulationAgent*> agents;      // not owned
+};
+
+enum class SimulationOutcome { kEnded, kTimedOut, kFailed };
+
+struct SimulationResult {
+  SimulationOutcome outcome = SimulationOutcome::kFailed;
+  int exit_status = 1;   // 0 ended through EndProgram, 3 timed out, 1 failed
+  std::string failure;   // the one-line report of a failure
+  Tick end_time = 0;     // virtual ms at the end
+};
+
+SimulationResult Simulate(ProgramFactory make, const SimulationOptions& options);
+
+// What `simulate` was asked of its bots (a player who hears only the trace).
+struct BotOptions {
+  bool enabled = false;                 // --bot given
+  double skill = 0;                     // --bot SKILL: probability of the right defence
+  double counter_skill = -1;            // --bot-counter SKILL; negative: as `skill`
+  int delay_ms = 80;                    // --bot-delay MS: reaction after the punch starts
+  std::string report;                   // --report FILE, "-" for stderr; empty: none
+  std::uint64_t seed = 1;               // the run's seed, for the bot's own draws
+};
+
+}  // namespace ringcall

@@ -1,0 +1,74 @@
+#pragma once
+// The sound device and its named channels: the eight operations every script
+// is written with.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/sound_data.h"
+#include "runtime/trace.h"
+
+namespace ringcall {
+
+class Host;
+class SoundDevice;
+
+// The capabilities a program grants every sound it loads.
+namespace buffer_flags {
+inline constexpr int kCtrlFrequency = 0x20;
+inline constexpr int kCtrlPan = 0x40;
+inline constexpr int kCtrlVolume = 0x80;
+inline constexpr int kAll = kCtrlFrequency | kCtrlPan | kCtrlVolume;  // 224
+}  // namespace buffer_flags
+
+// A named, program-wide slot that holds at most one sound.
+class SoundChannel {
+ public:
+  SoundChannel(SoundDevice& device, std::string name);
+  SoundChannel(const SoundChannel&) = delete;
+  SoundChannel& operator=(const SoundChannel&) = delete;
+
+  const std::string& name() const { return name_; }
+
+ private:
+  friend class SoundDevice;
+  std::string name_;
+  int voice_;
+  bool loaded_ = false;
+};
+
+class SoundDevice {
+ public:
+  explicit SoundDevice(Host& host);
+
+  // The flags of the one buffer description every load uses.
+  void SetBufferFlags(int flags) { flags_ = flags; }
+  int buffer_flags() const { return flags_; }
+
+  // Reads ProgramFolder/name anew and puts the sound in the channel, replacing
+  // (and so stopping) what it held. A file that cannot be loaded stops the
+  // program with a report naming its full path.
+  void Load(SoundChannel& channel, std::string_view name);
+  void PlayOnce(SoundChannel& channel);
+  void PlayLoop(SoundChannel& channel);
+  void Stop(SoundChannel& channel);
+  // True only while the sound plays once (a looping sound does not count).
+  bool IsPlaying(const SoundChannel& channel) const;
+  void SetPan(SoundChannel& channel, int pan);
+  void SetVolume(SoundChannel& channel, int volume);
+  void SetFrequency(SoundChannel& channel, int hz);
+
+  std::string PathOf(std::string_view name) const;
+
+ private:
+  friend class SoundChannel;
+  int AddVoice();
+  void Emit(TraceEvent::Kind kind, const SoundChannel& channel, int value = 0, std::string_view text = {});
+  void RequireLoaded(const SoundChannel& channel, const char* operation) const;
+  void RequireControl(const SoundChannel& channel, int flag, const char* control) const;
+
+  Host& host_;
+  int flags_ = 0;
+};
+
+}  // namespace ringcall

@@ -1,0 +1,78 @@
+#pragma once
+// The host that tests and the simulator run programs on: no window and no
+// device, a virtual millisecond clock, key-downs from a script, and a trace of
+// everything the program does to its channels.
+//
+// The clock moves only between the passes of a wait, straight to the next
+// thing that can change the outcome: a key-down, the end of a sound, or the
+// wait's own deadline. Sound ends are computed by the same mixer the real host
+// plays through, from the files' frames, rates and the current frequency.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/host.h"
+#include "runtime/mixer.h"
+#include "runtime/wav_writer.h"
+
+namespace ringcall {
+
+// Thrown when the virtual time limit runs out.
+struct SimulationTimedOut {};
+
+struct VirtualHostOptions {
+  std::string folder;                      // the program folder
+  std::uint64_t seed = 1;
+  Tick max_ms = 3'600'000;                 // one virtual hour
+  std::string wav_path;                    // render the run into this file, if set
+  std::ostream* errors = nullptr;          // where failures are reported (none: kept only)
+};
+
+class VirtualHost : public Host {
+ public:
+  static constexpr int kRate = 48000;
+  static constexpr int kFramesPerMs = kRate / 1000;
+
+  explicit VirtualHost(VirtualHostOptions options);
+  ~VirtualHost() override;
+
+  // Queues a key-down for delivery at the first pump at or after `at`.
+  void ScheduleKey(Tick at, KeyDown key);
+  // Every trace event goes to `observer` as it happens (not owned).
+  void AddObserver(TraceObserver* observer) { observers_.push_back(observer); }
+  // Writes every trace event as a line to `out` (not owned).
+  void SetTraceOutput(std::ostream* out) { trace_out_ = out; }
+
+  const std::string& failure() const { return failure_; }
+  // Finishes the rendered WAV file, if any; throws when it cannot be written.
+  void FinishRecording();
+
+  // Host
+  void Open() override {}
+  Tick Now() override { return now_; }
+  std::optional<KeyDown> NextKey() override;
+  void BetweenPasses(Tick deadline, bool pumping) override;
+  std::string ProgramFolder() const override { return options_.folder; }
+  std::uint64_t TimeOfDay() override;
+  Mixer& mixer() override { return mixer_; }
+  void Trace(const TraceEvent& event) override;
+  void ReportFailure(const std::string& message) override;
+
+ private:
+  void AdvanceTo(Tick t);
+
+  VirtualHostOptions options_;
+  Tick now_ = 0;
+  Mixer mixer_{kRate};
+  std::multimap<Tick, KeyDown> scheduled_;  // equal times keep their order
+  std::vector<TraceObserver*> observers_;
+  std::ostream* trace_out_ = nullptr;
+  std::unique_ptr<WavWriter> recording_;
+  std::vector<float> render_buffer_;
+  std::string failure_;
+};
+
+}  // namespace ringcall

@@ -1,0 +1,141 @@
+#include "runtime/wav_loader.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace ringcall {
+
+namespace {
+
+std::uint32_t ReadLe32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint16_t ReadLe16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+void ConfigureSdlWaveReader() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The chunk walk below has already checked every size against the file;
+    // a data chunk that still comes up short is an error, not silence.
+    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+    SDL_SetHint(SDL_HINT_WAVE_FACT_CHUNK, "ignore");
+  });
+}
+
+// Walks the RIFF chunks before SDL sees the file, so that a header claiming
+// absurd sizes is refused with a clear reason instead of a huge allocation.
+void CheckChunks(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 12) throw WavError("file too short for a WAV header");
+  if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    throw WavError("not a RIFF WAVE file");
+  }
+  bool have_fmt = false;
+  bool have_data = false;
+  std::size_t pos = 12;
+  while (pos + 8 <= bytes.size()) {
+    const std::uint8_t* head = bytes.data() + pos;
+    const std::uint32_t size = ReadLe32(head + 4);
+    const std::size_t left = bytes.size() - pos - 8;
+    const bool is_fmt = std::memcmp(head, "fmt ", 4) == 0;
+    const bool is_data = std::memcmp(head, "data", 4) == 0;
+    if (size > left) {
+      if (is_data) throw WavError("data chunk runs past the end of the file");
+      if (is_fmt) throw WavError("format chunk runs past the end of the file");
+      throw WavError("a chunk runs past the end of the file");
+    }
+    if (is_fmt && !have_fmt) {
+      if (size < 16) throw WavError("format chunk too short");
+      const std::uint8_t* fmt = head + 8;
+      const std::uint16_t channels = ReadLe16(fmt + 2);
+      const std::uint32_t rate = ReadLe32(fmt + 4);
+      const std::uint16_t block_align = ReadLe16(fmt + 12);
+      if (channels == 0) throw WavError("format chunk declares zero channels");
+      if (channels > 2) throw WavError("only mono and stereo sounds are supported");
+      if (rate < 1000 || rate > 384000) throw WavError("sample rate out of range");
+      if (block_align == 0) throw WavError("format chunk declares a block align of zero");
+      have_fmt = true;
+    }
+    if (is_data) {
+      if (!have_fmt) throw WavError("data chunk before the format chunk");
+      have_data = true;
+      break;
+    }
+    pos += 8 + size + (size & 1u);
+  }
+  if (!have_fmt) throw WavError("no format chunk");
+  if (!have_data) throw WavError("no data chunk");
+}
+
+struct SdlWavBuffer {
+  Uint8* data = nullptr;
+  ~SdlWavBuffer() { SDL_FreeWAV(data); }
+};
+
+}  // namespace
+
+std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kMaxWavFileBytes) throw WavError("file too large");
+  CheckChunks(bytes);
+  ConfigureSdlWaveReader();
+
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (rw == nullptr) throw WavError(SDL_GetError());
+  SDL_AudioSpec spec{};
+  SdlWavBuffer wav;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(rw, 1, &spec, &wav.data, &length) == nullptr) {
+    throw WavError(std::string("malformed WAV data: ") + SDL_GetError());
+  }
+  if (spec.channels < 1 || spec.channels > 2) throw WavError("only mono and stereo sounds are supported");
+  if (spec.freq < 1000 || spec.freq > 384000) throw WavError("sample rate out of range");
+
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0) {
+    throw WavError(std::string("unsupported sample format: ") + SDL_GetError());
+  }
+  const std::size_t frame_bytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+  const std::size_t whole = length - length % frame_bytes;
+  std::vector<Uint8> work(whole * static_cast<std::size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1) + 16);
+  std::memcpy(work.data(), wav.data, whole);
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(whole);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+    throw WavError(std::string("cannot convert samples: ") + SDL_GetError());
+  }
+  const std::size_t out_bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : whole;
+
+  auto sound = std::make_shared<SoundData>();
+  sound->channels = spec.channels;
+  sound->rate = spec.freq;
+  sound->samples.resize(out_bytes / sizeof(float));
+  std::memcpy(sound->samples.data(), work.data(), sound->samples.size() * sizeof(float));
+  sound->frames = static_cast<std::int64_t>(sound->samples.size() / static_cast<std::size_t>(spec.channels));
+  return sound;
+}
+
+std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) throw WavError("file not found");
+    throw WavError(std::strerror(errno));
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw WavError("cannot read the file");
+  if (static_cast<std::uint64_t>(size) > kMaxWavFileBytes) throw WavError("file too large");
+  in.seekg(0, std::ios::beg);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) throw WavError("cannot read the file");
+  return DecodeWav(bytes);
+}
+
+}  // namespace ringcall

@@ -1,0 +1,46 @@
+#include "runtime/key_script.h"
+
+#include <gtest/gtest.h>
+
+namespace ringcall {
+namespace {
+
+TEST(KeyChord, ModifiersAccumulateInTheOrderWritten) {
+  const struct {
+    const char* chord;
+    std::vector<KeyDown> downs;
+  } cases[] = {
+      {"ctrl+x", {{17, 2}, {88, 2}}},
+      {"shift+alt+l", {{16, 1}, {18, 5}, {76, 5}}},
+      {"vk88/2", {{88, 2}}},
+      {"shift", {{16, 1}}},
+      {"kp5", {{101, 0}}},
+      {"esc", {{27, 0}}},
+      {"7", {{55, 0}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseKeyChord(c.chord), c.downs) << c.chord;
+}
+
+TEST(KeyScript, TimesTriggersAndErrors) {
+  const KeyScript s = ParseKeyScript(
+      "# comment\n"
+      "1500 esc\n"
+      "+200 ctrl+x\n"
+      "on load options.wav +300 down\n"
+      "once on load savedgame.wav r\n");
+  ASSERT_EQ(s.keys.size(), 3u);
+  EXPECT_EQ(s.keys[0].at, 1500);
+  EXPECT_EQ(s.keys[1].at, 1700);
+  EXPECT_EQ(s.keys[2].key, (KeyDown{88, 2}));
+  ASSERT_EQ(s.triggers.size(), 2u);
+  EXPECT_EQ(s.triggers[0].delay, 300);
+  EXPECT_FALSE(s.triggers[0].once);
+  EXPECT_TRUE(s.triggers[1].once);
+
+  for (const char* bad : {"x esc", "100 nokey", "100 x+ctrl", "on load", "once 100 esc", "100 vk88"}) {
+    EXPECT_THROW(ParseKeyScript(bad), std::invalid_argument) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace ringcall

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Ringcall twice and runs every test in both builds: once optimised
+# (with the sound pack and its checks), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Works without a display or a sound card.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRINGCALL_SANITIZE=ON \
+  -DRINGCALL_SOUND_PACK=OFF -DRINGCALL_BENCHMARKS=OFF
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what Ringcall needs to build, generate its sound pack and run its
+# tests on Debian 12. Runs apt-get only for packages that are missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git    # compiler and build
+  libsdl2-dev                             # window, keyboard and sound device
+  libgtest-dev libbenchmark-dev           # tests and benchmarks
+  clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
+  espeak-ng sox                           # the sound pack: voices and effects
+  xvfb xauth                              # the real-host test without a display
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup: run as root or install sudo to install: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
