@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "career/placeholder.h"
+#include "career/career_game.h"
 #include "trainer/placeholder.h"
 #include "utilities/sound_browser.h"
 #include "utilities/speaker_test.h"

@@ -1,4 +1,4 @@
-#include "career/placeholder.h"
+#include "career/career_game.h"
 #include "runtime/sdl_host.h"
 
 int main() { return ringcall::RunOnRealHost("vennor", ringcall::career::MakeVennor); }

@@ -54,6 +54,10 @@ class Host {
 
   // Reports a failure that stopped the program: one line, with the cause.
   virtual void ReportFailure(const std::string& message) = 0;
+
+  // Reports a problem the program goes on after (a save file that could not be
+  // read or written): one line on stderr, and a message box when asked.
+  virtual void Warn(const std::string& message, bool message_box) = 0;
 };
 
 }  // namespace ringcall

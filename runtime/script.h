@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "runtime/key_test.h"
@@ -67,6 +68,8 @@ class Script {
   float RandomUnit() { return rt_.random().RandomUnit(); }
   int RandomInt(int n) { return rt_.random().RandomInt(n); }
   void Reseed() { rt_.Reseed(); }
+  // A problem the program goes on after: a line on stderr, and a message box when asked.
+  void Warn(const std::string& message, bool message_box = false) { rt_.host().Warn(message, message_box); }
   // Runs a hot-key sequence that never returns (see Runtime::StartSequence).
   [[noreturn]] void StartSequence(std::function<void()> sequence) { rt_.StartSequence(std::move(sequence)); }
 

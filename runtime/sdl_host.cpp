@@ -128,6 +128,12 @@ void SdlHost::ReportFailure(const std::string& message) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name_.c_str(), message.c_str(), window_);
 }
 
+void SdlHost::Warn(const std::string& message, bool message_box) {
+  std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), message.c_str());
+  std::fflush(stderr);
+  if (message_box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, program_name_.c_str(), message.c_str(), window_);
+}
+
 int RunOnRealHost(const char* program_name, ProgramFactory make) {
   SdlHost host(program_name);
   return RunProgram(host, make);

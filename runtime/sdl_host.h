@@ -27,6 +27,7 @@ class SdlHost final : public Host {
   std::uint64_t TimeOfDay() override;
   Mixer& mixer() override { return mixer_; }
   void ReportFailure(const std::string& message) override;
+  void Warn(const std::string& message, bool message_box) override;
 
   // The device's period in frames and its rate, once open.
   int period_frames() const { return period_; }

@@ -71,6 +71,11 @@ void VirtualHost::ReportFailure(const std::string& message) {
   if (options_.errors != nullptr) *options_.errors << message << '\n';
 }
 
+void VirtualHost::Warn(const std::string& message, bool) {
+  warnings_.push_back(message);
+  if (options_.errors != nullptr) *options_.errors << message << '\n';
+}
+
 void VirtualHost::FinishRecording() {
   if (recording_) recording_->Close();
 }

@@ -60,6 +60,10 @@ class VirtualHost : public Host {
   Mixer& mixer() override { return mixer_; }
   void Trace(const TraceEvent& event) override;
   void ReportFailure(const std::string& message) override;
+  void Warn(const std::string& message, bool message_box) override;
+
+  // The problems reported by Warn, in order.
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
   void AdvanceTo(Tick t);
@@ -73,6 +77,7 @@ class VirtualHost : public Host {
   std::unique_ptr<WavWriter> recording_;
   std::vector<float> render_buffer_;
   std::string failure_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace ringcall
