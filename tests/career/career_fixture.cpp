@@ -1,0 +1,63 @@
+#include "tests/career/career_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "apps/programs.h"
+
+namespace ringcall::testing {
+
+CareerFixture::CareerFixture(const std::string& game, int default_ms, const std::map<std::string, int>& lengths)
+    : game_(game) {
+  const ProgramInfo* program = FindProgram(game);
+  if (program == nullptr) throw std::invalid_argument("unknown game " + game);
+  for (const std::string& name : program->sounds()) {
+    const auto it = lengths.find(name);
+    sounds_.AddTone(name, ToneSpec{.ms = it == lengths.end() ? default_ms : it->second});
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "ringcall-career-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+  work_dir_ = pattern;
+}
+
+CareerFixture::~CareerFixture() {
+  std::error_code ec;
+  std::filesystem::remove_all(work_dir_, ec);
+}
+
+std::string CareerFixture::SavePath() const { return work_dir_ + "/" + game_ + ".com"; }
+
+void CareerFixture::WriteSave(const std::string& content) const {
+  std::ofstream out(SavePath(), std::ios::binary);
+  out << content;
+}
+
+std::optional<std::string> CareerFixture::ReadSave() const {
+  std::ifstream in(SavePath(), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+SimRun CareerFixture::Run(const std::string& keys, Tick max_ms, std::uint64_t seed,
+                          std::vector<SimulationAgent*> agents) const {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(work_dir_);
+  SimRun run;
+  try {
+    run = RunSim(SimSetup{.program = game_, .folder = sounds_.path(), .keys = keys, .seed = seed,
+                          .max_ms = max_ms, .agents = std::move(agents)});
+  } catch (...) {
+    std::filesystem::current_path(before);
+    throw;
+  }
+  std::filesystem::current_path(before);
+  return run;
+}
+
+}  // namespace ringcall::testing
