@@ -124,6 +124,7 @@ void Script::StereoPair(SoundChannel& right, SoundChannel& left, std::string_vie
   LoadSound(right, name);
   SetPan(right, 1800);
   if (options.volume) SetVolume(right, *options.volume);
+  if (options.right_volume) SetVolume(right, *options.right_volume);
   GWaitStart = GetTickCount();
   start(right);
   if (options.gap_ms >= 0) ContinueTimedWait(options.gap_ms, options.skip);

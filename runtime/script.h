@@ -44,6 +44,7 @@ struct PairOptions {
   std::optional<int> volume;         // set on both copies when given
   bool loop = false;                 // PlayLoop instead of PlayOnce
   Skip skip;                         // tested during the gap
+  std::optional<int> right_volume;   // set on the right copy alone, before it starts
 };
 
 class Script {
