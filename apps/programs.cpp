@@ -3,7 +3,7 @@
 #include <array>
 
 #include "career/career_game.h"
-#include "trainer/placeholder.h"
+#include "trainer/draxil.h"
 #include "utilities/sound_browser.h"
 #include "utilities/speaker_test.h"
 
@@ -13,7 +13,7 @@ namespace {
 const std::array<ProgramInfo, 5> kPrograms{{
     {"korlu", career::MakeKorlu, career::KorluSounds},
     {"vennor", career::MakeVennor, career::VennorSounds},
-    {"draxil", trainer::MakeDraxil, trainer::DraxilSounds},
+    {"draxil", trainer::MakeDraxil, trainer::DraxilSounds, trainer::MakeDraxilAgents},
     {"korlusounds", utilities::MakeSoundBrowser, utilities::SoundBrowserSounds},
     {"duophon", utilities::MakeSpeakerTest, utilities::SpeakerTestSounds},
 }};
