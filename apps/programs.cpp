@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "career/career_bot.h"
 #include "career/career_game.h"
 #include "trainer/draxil.h"
 #include "utilities/sound_browser.h"
@@ -11,8 +12,8 @@ namespace ringcall {
 
 namespace {
 const std::array<ProgramInfo, 5> kPrograms{{
-    {"korlu", career::MakeKorlu, career::KorluSounds},
-    {"vennor", career::MakeVennor, career::VennorSounds},
+    {"korlu", career::MakeKorlu, career::KorluSounds, career::KorluAgents},
+    {"vennor", career::MakeVennor, career::VennorSounds, career::VennorAgents},
     {"draxil", trainer::MakeDraxil, trainer::DraxilSounds, trainer::MakeDraxilAgents},
     {"korlusounds", utilities::MakeSoundBrowser, utilities::SoundBrowserSounds},
     {"duophon", utilities::MakeSpeakerTest, utilities::SpeakerTestSounds},

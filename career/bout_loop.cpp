@@ -1,15 +1,146 @@
-// PLACEHOLDER until the bout itself is built: after the introduction the game
-// waits here, pumping events, until the player leaves with Ctrl+X.
+// The round clock and the opponent's attack cycle: rounds are announced and
+// timed, and between them the opponent attacks again and again. Each attack
+// is a pause, a footstep on the punch's side, the punch (pitched up for the
+// body), the player's reaction window and the swing moving in from the side.
+#include <string>
+
+#include "career/attack_tables.h"
 #include "career/career_game.h"
 
 namespace ringcall::career {
 
-void CareerGame::BoutLoop() {
-  for (;;) WaitForKey(KeyTest{});
-}
-void CareerGame::StartRound() {}
-void CareerGame::AttackCycle() {}
+namespace {
+constexpr std::int32_t kKorluRoundLength = 180000;
+constexpr std::int16_t kLastRound = 12;
+constexpr int kRoundNumberGap = 40;
+constexpr int kSwingStepMs = 50;
+}  // namespace
 
-std::vector<std::string> BoutSounds(const Ruleset&) { return {}; }
+std::int32_t CareerGame::RoundLength() const { return rules_.IsKorlu() ? kKorluRoundLength : GRoundLength; }
+
+void CareerGame::BoutLoop() {
+  GRoundStart = 0;
+  do {
+    PumpEvents();
+    if (GRoundStart == 0) StartRound();
+    PumpEvents();
+    Reseed();
+    // The pause before the attack: keys pressed now are latched but end nothing.
+    if (rules_.IsKorlu()) {
+      int steps = RandomInt(7) + 1;
+      // One point from the floor, the champion comes at once.
+      if (GDamage == KnockoutThreshold[GLevel] - 1) steps = 2;
+      TimedWait(250 * steps);
+    } else {
+      TimedWait(100 * RandomInt(GLevel));
+    }
+    // The clock is tested once per pass: an attack begun just in time is played in full.
+    if (GetTickCount() < GRoundStart + RoundLength()) {
+      AttackCycle();
+    } else if (GRound == kLastRound) {
+      LastRoundBell();
+    } else {
+      RoundBreak();
+    }
+  } while (!BoutOver());
+}
+
+void CareerGame::StartRound() {
+  ++GRound;
+  if (GRound >= 1 && GRound <= kLastRound) {
+    StereoPair(GCue, GEcho, "r" + std::to_string(GRound) + ".wav", PairOptions{.gap_ms = kRoundNumberGap});
+    WaitWhilePlaying(GEcho);
+  }
+  TimedWait(1000);
+  CueAndWait(GCue, "bell.wav");
+  GRoundStart = GetTickCount();
+}
+
+void CareerGame::AttackCycle() {
+  GKeyCode = 0;
+  GShift = 0;
+  GPunchType = static_cast<std::int16_t>(RandomInt(9));
+  const PunchType& punch = kPunchTypes[static_cast<std::size_t>(GPunchType)];
+  GAttackSide = punch.side;
+
+  // The footstep tells the side; a key pressed during it counts for nothing.
+  LoadSound(GCue, "step.wav");
+  if (GAttackSide != kCentre) SetPan(GCue, punch.footstep_pan);
+  PlayOnce(GCue);
+  WaitWhilePlaying(GCue);
+  GKeyCode = 0;
+  GShift = 0;
+
+  // The punch, pitched up when it goes to the body, swept to its side at once.
+  if (rules_.IsVennor()) GReactionWindow = VennorReactionWindow(GLevel);
+  LoadSound(GCue, punch.sound);
+  if (punch.body) SetFrequency(GCue, kBodyPunchHz);
+  if (rules_.IsVennor()) GWaitStart = GetTickCount();  // the first reaction window starts here
+  PlayOnce(GCue);
+  if (punch.sweep_step != 0) SweepPan(GCue, punch.sweep_from, punch.sweep_to, punch.sweep_step);
+
+  // The player's reaction.
+  if (rules_.IsKorlu()) {
+    // A chord cuts the punch short and then ends the window at once.
+    WaitWhilePlaying(GCue, KeyTest::Chord());
+    TimedWait(kKorluReactionWindow[static_cast<std::size_t>(GLevel)], Skip{KeyTest::Chord()});
+  } else {
+    // The first window always runs its full length; a chord only silences the punch.
+    PumpUntilPast(GReactionWindow, [this] {
+      if (IsChord()) StopSound(GCue);
+    });
+    StopSound(GCue);
+    TimedWait(GReactionWindow, Skip{KeyTest::Chord()});
+  }
+
+  // The swing moves in from the side.
+  if (rules_.IsKorlu()) {
+    const Swing& swing = KorluSwing(GLevel);
+    if (GAttackSide == kCentre) {
+      CueAndWait(GEcho, swing.sound);
+    } else {
+      const int mirror = GAttackSide == kRightSide ? -1 : 1;
+      LoadSound(GEcho, swing.sound);
+      StepPan(GEcho, mirror * swing.from, mirror * swing.to, mirror * swing.step, kSwingStepMs);
+      WaitWhilePlaying(GEcho);
+    }
+  } else if (GAttackSide == kCentre) {
+    LoadSound(GEcho, kVennorCentreSwing);
+    PlayFor(GEcho, GReactionWindow);
+  } else {
+    const int mirror = GAttackSide == kRightSide ? -1 : 1;
+    LoadSound(GEcho, kVennorSwing.sound);
+    GSwingStart = GetTickCount();
+    GSwingFrom = static_cast<std::int16_t>(mirror * kVennorSwing.from);
+    GSwingTo = static_cast<std::int16_t>(mirror * kVennorSwing.to);
+    GSwingStep = static_cast<std::int16_t>(mirror * kVennorSwing.step);
+    StepPan(GEcho, GSwingFrom, GSwingTo, GSwingStep, kSwingStepMs);
+    WaitUntilPast(GSwingStart, GReactionWindow);
+    StopSound(GEcho);
+  }
+
+  ResolveDefence();
+}
+
+std::vector<std::string> BoutSounds(const Ruleset& rules) {
+  std::vector<std::string> names{"step.wav",  "jabhead.wav",  "hookhead.wav", "bell.wav",     "block.wav",
+                                 "misshead.wav", "defense.wav", "hmmid.wav",  "hmhead.wav",   "hmuc.wav",
+                                 "cheer4.wav", "dizzy.wav",    "hitcanvas.wav", "endcrowdstart.wav",
+                                 "endcrowdloop.wav", "fight.wav", "continue.wav", "cheer3.wav"};
+  for (int round = 1; round <= kLastRound; ++round) names.push_back("r" + std::to_string(round) + ".wav");
+  for (std::size_t i = 1; i < kCountWords.size(); ++i) names.emplace_back(kCountWords[i]);
+  for (const auto& kind : kLandedSounds) {
+    for (const LandedSound& s : kind) {
+      if (!s.sound.empty()) names.emplace_back(s.sound);
+    }
+  }
+  if (rules.IsKorlu()) {
+    for (const Swing* s : {&kKorluSwingLight, &kKorluSwingMiddle, &kKorluSwingHeavy}) names.emplace_back(s->sound);
+  } else {
+    names.emplace_back(kVennorSwing.sound);
+    names.emplace_back(kVennorCentreSwing);
+  }
+  return names;
+}
 
 }  // namespace ringcall::career

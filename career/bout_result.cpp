@@ -1,10 +1,169 @@
-// Not built yet: the result announcements, the conquest and the options menu.
+// The end of a bout's pass: the announcer names the winner, the career level
+// moves, a won championship ends the career with the conquest, and otherwise
+// the options menu follows. The pass ends by raising GLevel.
+#include <array>
+#include <initializer_list>
+#include <string>
+
 #include "career/career_game.h"
 
 namespace ringcall::career {
 
-void CareerGame::BoutResult() { ++GLevel; }
+namespace {
+// How long the opponent's name is held when he wins: korlu's champion keeps
+// the title, vennor's challenger takes it. By level; 0 where none is named.
+constexpr LevelTable<int> kKorluChampionHold{0, 1750, 1500, 1250, 1000, 1250, 1000, 1750, 1500, 0};
+constexpr LevelTable<int> kVennorChallengerHold{0, 1750, 1500, 1250, 1500, 1250, 2000, 1750, 0, 0};
+constexpr int kKorluPlayerHold = 1250;    // "dane.wav"
+constexpr int kVennorPlayerHold = 2500;   // "dangerous.wav"
+constexpr int kKorluChampionshipHold = 12000;
+constexpr int kVennorChampionshipHold = 16000;
 
-std::vector<std::string> ResultSounds(const Ruleset&) { return {}; }
+constexpr std::array<std::string_view, 4> kTitleKept{"thewinner.wav", "andstill.wav", "thechampionof.wav",
+                                                     "level.wav"};
+constexpr std::array<std::string_view, 4> kTitleTaken{"thewinner.wav", "andnew.wav", "championof.wav", "level.wav"};
+
+constexpr std::int16_t kEscape = 27, kQuit = 81, kReturn = 82;  // Escape, Q, R
+}  // namespace
+
+void CareerGame::AnnounceWords(const std::array<std::string_view, 4>& words) {
+  for (std::string_view w : words) CueAndWait(GCue, w);
+}
+
+void CareerGame::AnnounceLevelNumber() {
+  const auto level = static_cast<std::size_t>(GLevel);
+  if (kLevelNumberHold[level] > 0) {
+    HoldCue(GCue, kLevelNumber[level], kLevelNumberHold[level]);
+  } else {
+    CueAndWait(GCue, kLevelNumber[level]);
+  }
+}
+
+void CareerGame::CheerPair(std::string_view sound) {
+  StereoPair(GCheerRight, GCheerLeft, sound, PairOptions{.gap_ms = 1});
+  WaitWhilePlaying(GCheerLeft);
+}
+
+void CareerGame::FadeEndCrowd(int step) { FadePair(GArena, GEcho, step, -3000); }
+
+void CareerGame::LowerLevelAfterLoss() { GLevel = GLevel < 3 ? std::int16_t{1} : static_cast<std::int16_t>(GLevel - 2); }
+
+void CareerGame::BoutResult() {
+  const bool championship = GLevel == rules_.championship;
+  const bool player_lost = GDamage >= Threshold();
+
+  if (rules_.IsKorlu() && player_lost) {
+    // The champion keeps the title.
+    if (GRound == 13) TimedWait(2010);
+    if (championship) {
+      HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, kKorluChampionshipHold);
+    } else {
+      AnnounceWords(kTitleKept);
+      AnnounceLevelNumber();
+      HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)],
+              kKorluChampionHold[static_cast<std::size_t>(GLevel)]);
+    }
+    CheerPair("cheer4.wav");
+    TimedWait(2000);
+    FadeEndCrowd(300);
+    GLostBout = 1;
+    LowerLevelAfterLoss();
+    GKeyCode = 0;
+  } else if (rules_.IsKorlu()) {
+    // The player takes the title.
+    GLostBout = 0;
+    if (championship) {
+      HoldCue(GCue, rules_.championship_sounds.challenger_takes, kKorluChampionshipHold);
+      CueAndWait(GBell, "cheer3.wav");
+    } else {
+      AnnounceWords(kTitleTaken);
+      AnnounceLevelNumber();
+      HoldCue(GCue, rules_.player, kKorluPlayerHold);
+    }
+    GKeyCode = 0;
+    if (championship) {
+      Conquest();
+    } else {
+      CueAndWait(GBell, "cheer3.wav");
+      TimedWait(2000);
+      FadeEndCrowd(300);
+    }
+  } else {
+    if (!player_lost) {
+      // The player keeps the title.
+      if (GRound == 13) TimedWait(2010);
+      if (championship) {
+        HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, kVennorChampionshipHold);
+      } else {
+        AnnounceWords(kTitleKept);
+        AnnounceLevelNumber();
+      }
+      HoldCue(GCue, rules_.player, kVennorPlayerHold);
+      CheerPair("cheer3.wav");
+      TimedWait(2000);
+      GLostBout = 0;
+    } else {
+      // The challenger takes the title, and laughs.
+      GLostBout = 1;
+      if (championship) {
+        HoldCue(GCue, rules_.championship_sounds.challenger_takes, kVennorChampionshipHold);
+      } else {
+        AnnounceWords(kTitleTaken);
+        AnnounceLevelNumber();
+        HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)],
+                kVennorChallengerHold[static_cast<std::size_t>(GLevel)]);
+      }
+      HoldCue(GBell, "cheer4.wav", 1750);
+      CueAndWait(*GVoice, std::string(LaughSound[static_cast<std::size_t>(GLevel)]) + ".wav");
+      LowerLevelAfterLoss();
+    }
+    GKeyCode = 0;
+    if (championship && !player_lost) Conquest();
+    TimedWait(2000);
+    FadeEndCrowd(300);
+  }
+
+  if (GLevel < rules_.championship) OptionsMenu();
+  ++GLevel;
+}
+
+void CareerGame::Conquest() {
+  TimedWait(4000);
+  FadeEndCrowd(100);
+  CueAndWait(GCue, "endsong.wav", KeyTest{kEscape});
+  GKeyCode = 0;
+  LoadSound(GCue, rules_.IsKorlu() ? "conquered.wav" : "vennorconquered.wav");
+  PlayOnce(GCue);
+  // Only Q and R answer, during the sound or after it.
+  WaitWhilePlaying(GCue, KeyTest{kQuit, kReturn});
+  WaitForKey(KeyTest{kQuit, kReturn});
+  if (GKeyCode == kQuit) EndProgram();
+  // R: the level stays at the championship, so the pass's increment ends the career.
+}
+
+std::vector<std::string> ResultSounds(const Ruleset& rules) {
+  std::vector<std::string> names{"cheer3.wav", "cheer4.wav", "endsong.wav"};
+  for (const auto* words : {&kTitleKept, &kTitleTaken}) {
+    for (std::string_view w : *words) names.emplace_back(w);
+  }
+  names.emplace_back(rules.player);
+  names.emplace_back(rules.championship_sounds.titleholder_keeps);
+  names.emplace_back(rules.championship_sounds.challenger_takes);
+  for (std::int16_t level = 1; level < rules.championship; ++level) {
+    names.emplace_back(kLevelNumber[static_cast<std::size_t>(level)]);
+    names.emplace_back(rules.opponent[static_cast<std::size_t>(level)]);
+  }
+  if (rules.IsKorlu()) {
+    names.emplace_back("conquered.wav");
+  } else {
+    names.emplace_back("vennorconquered.wav");
+    for (std::int16_t level = 1; level <= rules.championship; ++level) {
+      names.push_back(std::string(rules.laugh_sound[static_cast<std::size_t>(level)]) + ".wav");
+    }
+  }
+  std::vector<std::string> menu = MenuSounds(rules);
+  names.insert(names.end(), menu.begin(), menu.end());
+  return names;
+}
 
 }  // namespace ringcall::career

@@ -1,0 +1,125 @@
+// The options menu after a bout: save and go on, save and leave, go on without
+// saving, leave, restore the saved career, or return to the title. Up and Down
+// move through the six entries, wrapping round; Enter carries one out.
+#include <array>
+#include <string>
+
+#include "career/career_game.h"
+
+namespace ringcall::career {
+
+namespace {
+constexpr std::int16_t kUp = 38, kDown = 40, kEnter = 13;
+constexpr KeyTest kMenuKeys{kUp, kDown, kEnter};
+constexpr std::int16_t kEntries = 6;
+constexpr int kLeadInMs = 750;
+constexpr int kMenuBellMs = 250;
+
+enum Entry : std::int16_t {
+  kSaveAndContinue = 1,
+  kSaveAndExit = 2,
+  kContinueWithoutSaving = 3,
+  kExitWithoutSaving = 4,
+  kRestorePreviousSave = 5,
+  kReturnToLevelOne = 6,
+};
+
+// The entries' names, by entry number.
+constexpr std::array<std::string_view, kEntries + 1> kEntryNames{"",        "sc.wav",  "sx.wav", "cws.wav",
+                                                                 "xws.wav", "rps.wav", "rl1.wav"};
+}  // namespace
+
+void CareerGame::OptionsMenu() {
+  std::int16_t preset = kSaveAndContinue;
+  GKeyCode = 0;
+  LoadSound(GArena, "introduction.wav");
+  PlayLoop(GArena);
+  TimedWait(kLeadInMs, Skip{kMenuKeys});
+
+  LoadSound(GCue, "options.wav");
+  PlayOnce(GCue);
+  WaitWhilePlaying(GCue, kMenuKeys, [&] {
+    if (GKeyCode == kUp) preset = kReturnToLevelOne;
+    if (GKeyCode == kDown) preset = kSaveAndExit;
+    if (GKeyCode == kEnter) preset = kSaveAndContinue;
+  });
+  GMenuChoice = preset;
+
+  do {
+    PumpEvents();
+    if (GKeyCode != kEnter) GKeyCode = 0;
+    LoadSound(GBell, "bell.wav");
+    HoldPlaying({&GBell}, kMenuBellMs, kMenuKeys);
+    LoadSound(GCue, kEntryNames[static_cast<std::size_t>(GMenuChoice)]);
+    PlayOnce(GCue);
+    WaitWhilePlaying(GCue, kMenuKeys);
+    WaitForKey(kMenuKeys);
+    if (GKeyCode == kEnter) {
+      StopSound(GArena);
+      CarryOutMenuEntry();
+    }
+    WaitForKey(kMenuKeys);
+    if (GKeyCode == kUp) --GMenuChoice;
+    if (GKeyCode == kDown) ++GMenuChoice;
+    if (GMenuChoice == 0) GMenuChoice = kEntries;
+    if (GMenuChoice == kEntries + 1) GMenuChoice = 1;
+  } while (GKeyCode != kEnter);
+  StopSound(GArena);
+}
+
+void CareerGame::CarryOutMenuEntry() {
+  switch (GMenuChoice) {
+    case kSaveAndContinue:
+      if (GLostBout != 1) ++GLevel;
+      WriteSaveFile();
+      ResetBout();
+      --GLevel;
+      break;
+    case kSaveAndExit:
+      if (GLostBout != 1) ++GLevel;
+      WriteSaveFile();
+      LeaveFromMenu();
+    case kContinueWithoutSaving:
+      ResetBout();
+      if (GLostBout == 1) --GLevel;
+      break;
+    case kExitWithoutSaving:
+      LeaveFromMenu();
+    case kRestorePreviousSave:
+      ReadSaveFile();
+      if (rules_.IsVennor()) {
+        GRoundLength = GRoundMinutes * 60000;
+        AnnounceCareer();
+      }
+      ResetBout();
+      --GLevel;
+      break;
+    case kReturnToLevelOne:
+      // Level 9 in both games: the pass's increment ends the career and the title follows.
+      GLevel = 9;
+      ResetBout();
+      TimedWait(2000);
+      break;
+    default:
+      break;
+  }
+}
+
+void CareerGame::LeaveFromMenu() {
+  if (rules_.IsVennor()) CueAndWait(GCue, "leaving.wav");
+  EndProgram();
+}
+
+std::vector<std::string> MenuSounds(const Ruleset& rules) {
+  std::vector<std::string> names{"introduction.wav", "options.wav", "bell.wav"};
+  for (std::size_t i = 1; i < kEntryNames.size(); ++i) names.emplace_back(kEntryNames[i]);
+  if (rules.IsVennor()) {
+    names.insert(names.end(), {"leaving.wav", "startingatlevel.wav", "with.wav", "minuterounds.wav"});
+    for (std::int16_t level = 1; level <= rules.championship; ++level) {
+      names.push_back(std::string(rules.level_word[static_cast<std::size_t>(level)]) + ".wav");
+    }
+  }
+  return names;
+}
+
+}  // namespace ringcall::career
