@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "career/ruleset.h"
+#include "career/save_file.h"
 #include "career/stand_ratio.h"
 #include "runtime/program.h"
-
-namespace ringcall::testing {
-class BoutHarness;
-}  // namespace ringcall::testing
 
 namespace ringcall::career {
 
@@ -80,8 +77,22 @@ class CareerGame final : public Program {
   // career_state.cpp: the tables, the reset between bouts, the save file.
   void FillRuleset();
   void ResetBout();
-  void ReadSaveFile();
-  void WriteSaveFile();
+  // Reads the save file ("korlu.com" / "vennor.com" in the current directory)
+  // into GLevel, and in vennor GRoundMinutes; it sets nothing else (not
+  // GRoundLength). Only a valid career is taken: a level of 1 to the
+  // championship level and, in vennor, 1 to 3 minutes. Unless the result is
+  // kLoaded, GLevel and GRoundMinutes are left as they were, so options entry 5
+  // can call it as it stands: the career simply goes on as it is. A file that
+  // cannot be read or holds no valid career (kBad) has already been reported
+  // with a one-line note naming the file and the fault; a missing file
+  // (kMissing: nothing was ever saved) is reported by nothing.
+  SaveRead ReadSaveFile();
+  // Saves GLevel (vennor: and GRoundMinutes) so that the save file is never
+  // left half written: true once the new file is in place. On false the
+  // failure has been reported on stderr and in a message box, the old save
+  // file is untouched, and the caller simply goes on (a "save and exit" still
+  // exits).
+  bool WriteSaveFile();
 
   // career_frame.cpp: the frame, title and career start, and Ctrl+X.
   void OuterLoop();
@@ -93,20 +104,19 @@ class CareerGame final : public Program {
 
   // bout_introduction.cpp
   void BoutIntroduction();
+  void CallIntoCorner(const CornerCall& call);
+  void AnnounceBlackCornerLevel();
 
   // bout_loop.cpp: the round clock and the attack cycle.
   void BoutLoop();
   void StartRound();
   void AttackCycle();
-  std::int32_t RoundLength() const;  // korlu 180000 ms, vennor GRoundLength
 
   // defence.cpp: defence, counter and scoring.
   void ResolveDefence();
   void TakeHit();
   void TryCounter();
   void CrowdCheer(int ms);
-  // A landed blow's sound: with the crowd's cheer when `draw` is 1, started by HoldPlaying or PlayFor.
-  void LandBlow(std::string_view sound, bool hold, int cheer_wait, int draw);
 
   // knockdowns.cpp: knockdowns, counts and the end of a bout.
   void KnockdownAndRise(Floored floored);
@@ -114,32 +124,15 @@ class CareerGame final : public Program {
   void LastRoundBell();
   bool BoutOver() const;
   void EndBout();
-  std::int16_t Threshold() const;  // KnockoutThreshold[GLevel]
-  SoundChannel& FallChannel();     // where "hitcanvas.wav" sounds
-  void Count(int to);              // "one.wav" .. the word for `to`, 250 ms apart
 
-  // bout_result.cpp: the result announcements and the conquest.
+  // bout_result.cpp: the result announcements, the conquest and the options menu.
   void BoutResult();
-  void AnnounceWords(const std::array<std::string_view, 4>& words);
-  void AnnounceLevelNumber();
-  void CheerPair(std::string_view sound);
-  void FadeEndCrowd(int step);
-  void LowerLevelAfterLoss();
-  void Conquest();
-
-  // options_menu.cpp: the options menu and its entries.
-  void OptionsMenu();
-  void CarryOutMenuEntry();
-  [[noreturn]] void LeaveFromMenu();
 
   // career_cues.cpp: cue patterns the career scripts share.
   // LoadSound, then PlayFor `ms` with the skip rule (the sound is not stopped when the time is up).
   void HoldCue(SoundChannel& channel, std::string_view name, int ms, const Skip& skip = {});
 
   const Ruleset& rules_;
-
-  // Tests drive single steps of a bout from a given state.
-  friend class testing::BoutHarness;
 };
 
 std::unique_ptr<Program> MakeKorlu(Runtime& runtime);
@@ -153,7 +146,6 @@ std::vector<std::string> VennorSounds();
 std::vector<std::string> FrameSounds(const Ruleset& rules);         // career_frame.cpp
 std::vector<std::string> IntroductionSounds(const Ruleset& rules);  // bout_introduction.cpp
 std::vector<std::string> BoutSounds(const Ruleset& rules);          // bout_loop.cpp, defence.cpp, knockdowns.cpp
-std::vector<std::string> ResultSounds(const Ruleset& rules);        // bout_result.cpp, with MenuSounds
-std::vector<std::string> MenuSounds(const Ruleset& rules);          // options_menu.cpp
+std::vector<std::string> ResultSounds(const Ruleset& rules);        // bout_result.cpp
 
 }  // namespace ringcall::career

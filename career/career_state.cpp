@@ -1,11 +1,49 @@
-// Not built yet: the tables, the reset between bouts and the save file.
+// The per-level tables, the reset between bouts and the save file.
+#include <string>
+
 #include "career/career_game.h"
 
 namespace ringcall::career {
 
-void CareerGame::FillRuleset() {}
-void CareerGame::ResetBout() {}
-void CareerGame::ReadSaveFile() {}
-void CareerGame::WriteSaveFile() {}
+void CareerGame::FillRuleset() {
+  KnockoutThreshold = rules_.knockout_threshold;
+  HitDamage = rules_.hit_damage;
+  KnockdownRecovery = rules_.knockdown_recovery;
+  LaughSound = rules_.laugh_sound;
+  LevelWord = rules_.level_word;
+  MinuteKey = rules_.minute_key;
+  MinuteWord = rules_.minute_word;
+}
+
+void CareerGame::ResetBout() {
+  GLanded = 0;
+  GDamage = 0;
+  GRound = 0;
+}
+
+SaveRead CareerGame::ReadSaveFile() {
+  const std::string file(rules_.save_file);
+  const SaveFileContent content = ReadSaveFileAt(rules_, file);
+  switch (content.status) {
+    case SaveRead::kLoaded:
+      GLevel = content.career.level;
+      if (rules_.IsVennor()) GRoundMinutes = content.career.minutes;
+      break;
+    case SaveRead::kBad:
+      Warn(file + ": " + content.fault + "; the saved career is not used");
+      break;
+    case SaveRead::kMissing:
+      break;
+  }
+  return content.status;
+}
+
+bool CareerGame::WriteSaveFile() {
+  const std::string file(rules_.save_file);
+  const std::string error = ReplaceFile(file, SaveFileText(rules_, SavedCareer{GLevel, GRoundMinutes}));
+  if (error.empty()) return true;
+  Warn("The career could not be saved: " + error + ". The save file " + file + " is unchanged.", true);
+  return false;
+}
 
 }  // namespace ringcall::career

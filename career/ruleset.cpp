@@ -2,6 +2,12 @@
 
 namespace ringcall::career {
 
+namespace {
+constexpr std::string_view kCheer1 = "cheer1.wav";
+constexpr std::string_view kCheer2 = "cheer2.wav";
+constexpr int kCheerMs = 4750;
+}  // namespace
+
 const Ruleset& KorluRules() {
   static const Ruleset rules{
       .game = Game::kKorlu,
@@ -22,6 +28,29 @@ const Ruleset& KorluRules() {
       .level_word = {},
       .minute_key = {},
       .minute_word = {},
+      .crowd_right_volume = std::nullopt,
+      // The player, the challenger, at every level.
+      .blue_corner = {{{},
+                       {"dane.wav", 1250, kCheer1},
+                       {"dane.wav", 1250, kCheer1},
+                       {"dane.wav", 1250, kCheer1},
+                       {"dane.wav", 1250, kCheer1},
+                       {"dane.wav", 1250, kCheer1},
+                       {"dane.wav", 1250, kCheer1},
+                       {"dane.wav", 1250, kCheer1},
+                       {"dane.wav", 1250, kCheer1},
+                       {"dane.wav", 1250, kCheer1}}},
+      // The level's champion, who laughs after his cheer.
+      .black_corner = {{{},
+                        {"scarecrow.wav", 1750, kCheer2, kCheerMs, "lol01.wav"},
+                        {"fivepack.wav", 1500, kCheer2, kCheerMs, "lol02.wav"},
+                        {"congo.wav", 1250, kCheer2, kCheerMs, "lol03.wav"},
+                        {"iceberg.wav", 1000, kCheer2, kCheerMs, "lol04.wav"},
+                        {"bronto.wav", 1250, kCheer2, kCheerMs, "lol05.wav"},
+                        {"blackjack.wav", 1000, kCheer2, kCheerMs, "lol06.wav"},
+                        {"rhino.wav", 1750, kCheer2, kCheerMs, "lol07.wav"},
+                        {"mastadon.wav", 1500, kCheer2, kCheerMs, "lol08.wav"},
+                        {"ibc9core.wav", 16500, kCheer2, kCheerMs, "lol09.wav"}}},
   };
   return rules;
 }
@@ -45,6 +74,30 @@ const Ruleset& VennorRules() {
       .level_word = {"", "01", "02", "03", "04", "05", "06", "07", "08", ""},
       .minute_key = {0, 49, 50, 51},
       .minute_word = {"", "01", "02", "03"},
+      // The right copy of the crowd plays 6 dB below the left.
+      .crowd_right_volume = -600,
+      // The level's challenger, who laughs in his corner; then a pause.
+      .blue_corner = {{{},
+                       {"fivepack.wav", 1500, kCheer2, kCheerMs, "laugh01.wav", 1000},
+                       {"congo.wav", 1250, kCheer2, kCheerMs, "laugh02.wav", 1000},
+                       {"iceberg.wav", 1000, kCheer2, kCheerMs, "laugh03.wav", 1000},
+                       {"bronto.wav", 1250, kCheer2, kCheerMs, "laugh04.wav", 1000},
+                       {"blackjack.wav", 1000, kCheer2, kCheerMs, "laugh05.wav", 1000},
+                       {"rhino.wav", 1750, kCheer2, kCheerMs, "laugh06.wav", 1000},
+                       {"mastadon.wav", 1500, kCheer2, kCheerMs, "laugh07.wav", 1000},
+                       {"core.wav", 2500, kCheer2, kCheerMs, "laugh08.wav", 1000},
+                       {}}},
+      // The player, the champion; at the championship his cheer is held.
+      .black_corner = {{{},
+                        {"dangerous.wav", 2500, kCheer1},
+                        {"dangerous.wav", 2500, kCheer1},
+                        {"dangerous.wav", 2500, kCheer1},
+                        {"dangerous.wav", 2500, kCheer1},
+                        {"dangerous.wav", 2500, kCheer1},
+                        {"dangerous.wav", 2500, kCheer1},
+                        {"dangerous.wav", 2500, kCheer1},
+                        {"ibc8dangerous.wav", 16000, kCheer1, kCheerMs},
+                        {}}},
   };
   return rules;
 }

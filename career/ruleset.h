@@ -5,6 +5,7 @@
 // explicit branches on `game` in the scripts.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ringcall::career {
@@ -21,6 +22,18 @@ struct ChampionshipSounds {
   std::string_view titleholder_introduced;  // black corner
   std::string_view titleholder_keeps;
   std::string_view challenger_takes;
+};
+
+// How a boxer is called into his corner in the bout introduction: his name
+// held a while on the announcer's channel, the crowd's cheer, then his laugh
+// and a pause where the game has them.
+struct CornerCall {
+  std::string_view name{};
+  int name_ms = 0;           // held this long
+  std::string_view cheer{};  // on the arena channel
+  int cheer_ms = 0;          // held this long; 0: to its end
+  std::string_view laugh{};  // to its end; empty: none
+  int pause_ms = 0;          // a pause that Escape skips; 0: none
 };
 
 struct Ruleset {
@@ -43,6 +56,15 @@ struct Ruleset {
   LevelTable<std::string_view> level_word;    // LevelWord
   std::array<std::int16_t, 4> minute_key;     // MinuteKey[1..3]
   std::array<std::string_view, 4> minute_word;  // MinuteWord[1..3]
+
+  // The bout introduction: the right copy of the crowd loop is set to this
+  // volume before it starts (vennor); the boxer called into the blue corner
+  // (the challenger) and into the black corner (the titleholder), by level.
+  // At the championship the black corner's name is the single sound that
+  // also stands for the words and the level number before it.
+  std::optional<std::int16_t> crowd_right_volume;
+  LevelTable<CornerCall> blue_corner;
+  LevelTable<CornerCall> black_corner;
 
   bool IsKorlu() const { return game == Game::kKorlu; }
   bool IsVennor() const { return game == Game::kVennor; }

@@ -44,13 +44,28 @@ std::optional<std::string> CareerFixture::ReadSave() const {
   return s.str();
 }
 
-SimRun CareerFixture::Run(const std::string& keys, Tick max_ms, std::uint64_t seed,
-                          std::vector<SimulationAgent*> agents) const {
+namespace {
+// Keeps the notes the program wrote with Warn, once the run is over.
+class WarningCollector : public SimulationAgent {
+ public:
+  explicit WarningCollector(std::vector<std::string>& out) : out_(out) {}
+  void OnTrace(const TraceEvent&) override {}
+  void Finish() override { out_ = host_->warnings(); }
+
+ private:
+  std::vector<std::string>& out_;
+};
+}  // namespace
+
+CareerRun CareerFixture::Run(const std::string& keys, Tick max_ms, std::uint64_t seed,
+                             std::vector<SimulationAgent*> agents) const {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(work_dir_);
-  SimRun run;
+  CareerRun run;
+  WarningCollector warnings(run.warnings);
+  agents.push_back(&warnings);
   try {
-    run = RunSim(SimSetup{.program = game_, .folder = sounds_.path(), .keys = keys, .seed = seed,
+    static_cast<SimRun&>(run) = RunSim(SimSetup{.program = game_, .folder = sounds_.path(), .keys = keys, .seed = seed,
                           .max_ms = max_ms, .agents = std::move(agents)});
   } catch (...) {
     std::filesystem::current_path(before);

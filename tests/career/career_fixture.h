@@ -3,11 +3,17 @@
 // a current directory of its own for the save files.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/sim_run.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {
+
+// A simulated run of a career game, with the notes it wrote with Warn.
+struct CareerRun : SimRun {
+  std::vector<std::string> warnings;
+};
 
 class CareerFixture {
  public:
@@ -29,7 +35,7 @@ class CareerFixture {
   std::optional<std::string> ReadSave() const;
 
   // Runs the game with `keys`, from inside the work folder.
-  SimRun Run(const std::string& keys, Tick max_ms = 600'000, std::uint64_t seed = 1,
+  CareerRun Run(const std::string& keys, Tick max_ms = 600'000, std::uint64_t seed = 1,
              std::vector<SimulationAgent*> agents = {}) const;
 
  private:
