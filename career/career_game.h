@@ -15,6 +15,10 @@
 #include "career/stand_ratio.h"
 #include "runtime/program.h"
 
+namespace ringcall::testing {
+class BoutHarness;
+}  // namespace ringcall::testing
+
 namespace ringcall::career {
 
 // Who went down in a knockdown.
@@ -111,12 +115,15 @@ class CareerGame final : public Program {
   void BoutLoop();
   void StartRound();
   void AttackCycle();
+  std::int32_t RoundLength() const;  // korlu 180000 ms, vennor GRoundLength
 
   // defence.cpp: defence, counter and scoring.
   void ResolveDefence();
   void TakeHit();
   void TryCounter();
   void CrowdCheer(int ms);
+  // A landed blow's sound: with the crowd's cheer when `draw` is 1, started by HoldPlaying or PlayFor.
+  void LandBlow(std::string_view sound, bool hold, int cheer_wait, int draw);
 
   // knockdowns.cpp: knockdowns, counts and the end of a bout.
   void KnockdownAndRise(Floored floored);
@@ -124,15 +131,32 @@ class CareerGame final : public Program {
   void LastRoundBell();
   bool BoutOver() const;
   void EndBout();
+  std::int16_t Threshold() const;  // KnockoutThreshold[GLevel]
+  SoundChannel& FallChannel();     // where "hitcanvas.wav" sounds
+  void Count(int to);              // "one.wav" .. the word for `to`, 250 ms apart
 
-  // bout_result.cpp: the result announcements, the conquest and the options menu.
+  // bout_result.cpp: the result announcements and the conquest.
   void BoutResult();
+  void AnnounceWords(const std::array<std::string_view, 4>& words);
+  void AnnounceLevelNumber();
+  void CheerPair(std::string_view sound);
+  void FadeEndCrowd(int step);
+  void LowerLevelAfterLoss();
+  void Conquest();
+
+  // options_menu.cpp: the options menu and its entries.
+  void OptionsMenu();
+  void CarryOutMenuEntry();
+  [[noreturn]] void LeaveFromMenu();
 
   // career_cues.cpp: cue patterns the career scripts share.
   // LoadSound, then PlayFor `ms` with the skip rule (the sound is not stopped when the time is up).
   void HoldCue(SoundChannel& channel, std::string_view name, int ms, const Skip& skip = {});
 
   const Ruleset& rules_;
+
+  // Tests drive single steps of a bout from a given state.
+  friend class testing::BoutHarness;
 };
 
 std::unique_ptr<Program> MakeKorlu(Runtime& runtime);
@@ -146,6 +170,7 @@ std::vector<std::string> VennorSounds();
 std::vector<std::string> FrameSounds(const Ruleset& rules);         // career_frame.cpp
 std::vector<std::string> IntroductionSounds(const Ruleset& rules);  // bout_introduction.cpp
 std::vector<std::string> BoutSounds(const Ruleset& rules);          // bout_loop.cpp, defence.cpp, knockdowns.cpp
-std::vector<std::string> ResultSounds(const Ruleset& rules);        // bout_result.cpp
+std::vector<std::string> ResultSounds(const Ruleset& rules);        // bout_result.cpp, with MenuSounds
+std::vector<std::string> MenuSounds(const Ruleset& rules);          // options_menu.cpp
 
 }  // namespace ringcall::career
