@@ -1,0 +1,110 @@
+#include "tests/runtime/probe_program.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace ringcall::testing {
+
+namespace {
+
+// The run being set up: RunProgram takes a plain factory function.
+const ProbeSetup* g_setup = nullptr;
+std::vector<Mark>* g_marks = nullptr;
+
+std::unique_ptr<Program> MakeProbe(Runtime& runtime) {
+  return std::make_unique<ProbeProgram>(runtime, *g_setup, *g_marks);
+}
+
+class Recorder : public SimulationAgent {
+ public:
+  explicit Recorder(std::vector<Event>& out) : out_(out) {}
+  void OnTrace(const TraceEvent& e) override {
+    out_.push_back(Event{e.time, e.kind, std::string(e.channel), std::string(e.text), e.value, e.mask, FormatTraceLine(e)});
+  }
+
+ private:
+  std::vector<Event>& out_;
+};
+
+}  // namespace
+
+ProbeProgram::ProbeProgram(Runtime& runtime, const ProbeSetup& setup, std::vector<testing::Mark>& marks)
+    : Program(runtime), setup_(setup), marks_(marks) {}
+
+void ProbeProgram::OnKey(KeyDown key) {
+  GKeyCode = key.code;
+  GShift = key.mask;
+  if (setup_.on_key) setup_.on_key(*this, key);
+}
+
+void ProbeProgram::Mark(const std::string& label) { marks_.push_back({label, GetTickCount(), runtime().latch}); }
+
+std::vector<std::string> ProbeRun::Lines() const {
+  return Lines([](const Event&) { return true; });
+}
+
+std::vector<std::string> ProbeRun::Lines(const std::function<bool(const Event&)>& keep) const {
+  std::vector<std::string> lines;
+  for (const Event& e : events) {
+    if (keep(e)) lines.push_back(e.line);
+  }
+  return lines;
+}
+
+std::optional<std::size_t> ProbeRun::Find(const std::function<bool(const Event&)>& match, std::size_t from) const {
+  for (std::size_t i = from; i < events.size(); ++i) {
+    if (match(events[i])) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<Tick> ProbeRun::Times(const std::function<bool(const Event&)>& match) const {
+  std::vector<Tick> times;
+  for (const Event& e : events) {
+    if (match(e)) times.push_back(e.time);
+  }
+  return times;
+}
+
+const Mark& ProbeRun::At(const std::string& label) const {
+  for (const Mark& m : marks) {
+    if (m.label == label) return m;
+  }
+  ADD_FAILURE() << "the script never reached mark '" << label << "'";
+  static const Mark none{};
+  return none;
+}
+
+bool ProbeRun::Has(const std::string& label) const {
+  for (const Mark& m : marks) {
+    if (m.label == label) return true;
+  }
+  return false;
+}
+
+ProbeFolder::ProbeFolder() {
+  for (int ms : {100, 300, 500, 1000}) sounds_.AddTone("t" + std::to_string(ms) + ".wav", ToneSpec{.ms = ms, .rate = 48000});
+}
+
+ProbeRun ProbeFolder::Run(const ProbeSetup& setup) const {
+  ProbeRun run;
+  Recorder recorder(run.events);
+  std::ostringstream trace;
+  SimulationOptions options;
+  options.host.folder = sounds_.path();
+  options.host.seed = setup.seed;
+  options.host.max_ms = setup.max_ms;
+  options.keys = ParseKeyScript(setup.keys);
+  options.trace = &trace;
+  options.agents = {&recorder};
+  g_setup = &setup;
+  g_marks = &run.marks;
+  run.result = Simulate(MakeProbe, options);
+  g_setup = nullptr;
+  g_marks = nullptr;
+  run.trace = trace.str();
+  return run;
+}
+
+}  // namespace ringcall::testing

@@ -1,0 +1,298 @@
+// The WAV loader: every encoding it accepts decodes to the expected frames and
+// rate; every malformed file is refused with a reason a player can report.
+#include "runtime/wav_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/sound_folder.h"
+
+namespace ringcall {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put(Bytes& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutTag(Bytes& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
+}
+
+// One RIFF chunk; `declared` overrides the size written in its header.
+struct Chunk {
+  const char* tag;
+  Bytes body;
+  std::optional<std::uint32_t> declared;
+};
+
+Bytes Riff(const std::vector<Chunk>& chunks, const char* form = "WAVE") {
+  Bytes body;
+  PutTag(body, form);
+  for (const Chunk& c : chunks) {
+    PutTag(body, c.tag);
+    Put(body, c.declared.value_or(static_cast<std::uint32_t>(c.body.size())), 4);
+    body.insert(body.end(), c.body.begin(), c.body.end());
+    if (c.body.size() % 2 != 0) body.push_back(0);
+  }
+  Bytes out;
+  PutTag(out, "RIFF");
+  Put(out, static_cast<std::uint32_t>(body.size()), 4);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+struct Format {
+  std::uint16_t tag;  // 1 PCM, 2 MS ADPCM, 3 float, 6 A-law, 7 mu-law, 0x11 IMA ADPCM, 0xFFFE extensible
+  std::uint16_t channels;
+  std::uint32_t rate;
+  std::uint16_t bits;
+  std::optional<std::uint16_t> block_align;  // default: channels * bits / 8
+  Bytes extension;                           // cbSize and what follows, when present
+};
+
+Format Fmt(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+           std::optional<std::uint16_t> block_align = std::nullopt, Bytes extension = {}) {
+  return Format{tag, channels, rate, bits, block_align, std::move(extension)};
+}
+// 16-bit PCM, mono, 22050 Hz.
+const Format kPlain = Fmt(1, 1, 22050, 16);
+
+Chunk FmtChunk(const Format& f) {
+  const std::uint16_t align = f.block_align.value_or(static_cast<std::uint16_t>(f.channels * f.bits / 8));
+  Bytes b;
+  Put(b, f.tag, 2);
+  Put(b, f.channels, 2);
+  Put(b, f.rate, 4);
+  Put(b, f.rate * align, 4);
+  Put(b, align, 2);
+  Put(b, f.bits, 2);
+  b.insert(b.end(), f.extension.begin(), f.extension.end());
+  return {"fmt ", b, std::nullopt};
+}
+
+Bytes Samples16(std::initializer_list<int> values) {
+  Bytes b;
+  for (int v : values) Put(b, static_cast<std::uint32_t>(v), 2);
+  return b;
+}
+Bytes Samples24(std::initializer_list<int> values) {
+  Bytes b;
+  for (int v : values) Put(b, static_cast<std::uint32_t>(v), 3);
+  return b;
+}
+Bytes Samples32(std::initializer_list<std::int64_t> values) {
+  Bytes b;
+  for (std::int64_t v : values) Put(b, static_cast<std::uint32_t>(v), 4);
+  return b;
+}
+Bytes Floats(std::initializer_list<float> values) {
+  Bytes b;
+  for (float v : values) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    Put(b, u, 4);
+  }
+  return b;
+}
+
+Bytes Wav(const Format& f, const Bytes& data) { return Riff({FmtChunk(f), {"data", data, std::nullopt}}); }
+
+// IMA ADPCM: per channel a header (first sample, step index 0), then nibbles of
+// 0, which at step index 0 leave the sample where it is. 8 * groups + 1 frames.
+Bytes ImaAdpcm(std::uint32_t rate, std::initializer_list<int> first, int groups) {
+  const auto channels = static_cast<std::uint16_t>(first.size());
+  Bytes data;
+  for (int s : first) {
+    Put(data, static_cast<std::uint32_t>(s), 2);
+    data.push_back(0);  // step index
+    data.push_back(0);  // reserved
+  }
+  data.resize(data.size() + static_cast<std::size_t>(4 * channels * groups), 0);
+  Format f = Fmt(0x11, channels, rate, 4, static_cast<std::uint16_t>(data.size()));
+  Put(f.extension, 2, 2);                                             // cbSize
+  Put(f.extension, static_cast<std::uint32_t>(8 * groups + 1), 2);  // samples per block
+  return Wav(f, data);
+}
+
+// MS ADPCM, mono: a header with predictor 0 (coefficients 256, 0) and the two
+// first samples (the later one written first), then nibbles of 0, which repeat
+// the later sample. 2 * data_bytes + 2 frames.
+Bytes MsAdpcm(std::uint32_t rate, int first, int second, int data_bytes) {
+  Bytes data;
+  data.push_back(0);        // predictor
+  Put(data, 16, 2);         // delta
+  Put(data, static_cast<std::uint32_t>(second), 2);
+  Put(data, static_cast<std::uint32_t>(first), 2);
+  data.resize(data.size() + static_cast<std::size_t>(data_bytes), 0);
+  Format f = Fmt(2, 1, rate, 4, static_cast<std::uint16_t>(data.size()));
+  Put(f.extension, 32, 2);                                              // cbSize
+  Put(f.extension, static_cast<std::uint32_t>(2 * data_bytes + 2), 2);  // samples per block
+  Put(f.extension, 7, 2);                                               // coefficient pairs
+  for (int c : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232}) {
+    Put(f.extension, static_cast<std::uint32_t>(c), 2);
+  }
+  return Wav(f, data);
+}
+
+Bytes Extensible24(std::uint32_t rate, std::initializer_list<int> samples) {
+  Format f = Fmt(0xFFFE, 2, rate, 24);
+  Put(f.extension, 22, 2);  // cbSize
+  Put(f.extension, 24, 2);  // valid bits
+  Put(f.extension, 3, 4);   // front left and right
+  const std::uint8_t pcm_guid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  for (std::uint8_t b : pcm_guid) f.extension.push_back(b);
+  return Wav(f, Samples24(samples));
+}
+
+std::vector<float> Constant(std::size_t frames, std::initializer_list<float> frame) {
+  std::vector<float> out;
+  for (std::size_t i = 0; i < frames; ++i) out.insert(out.end(), frame);
+  return out;
+}
+
+TEST(WavLoader, DecodesEveryAcceptedEncoding) {
+  constexpr float k16 = 1.0f / 32768;
+  const struct {
+    const char* name;
+    Bytes file;
+    int channels;
+    int rate;
+    std::vector<float> samples;  // interleaved
+  } cases[] = {
+      {"8-bit PCM, mono", Wav(Fmt(1, 1, 8000, 8), {0x80, 0xC0, 0x40, 0xFF, 0x00}), 1, 8000,
+       {0.0f, 0.5f, -0.5f, 127.0f / 128, -1.0f}},
+      {"16-bit PCM, stereo", Wav(Fmt(1, 2, 44100, 16), Samples16({0, 16384, -16384, 32767, -32768, 8192})),
+       2, 44100, {0.0f, 0.5f, -0.5f, 32767 * k16, -1.0f, 0.25f}},
+      {"24-bit PCM, mono", Wav(Fmt(1, 1, 48000, 24), Samples24({0x400000, 0xC00000, 0x7FFFFF, 0x800000})), 1,
+       48000, {0.5f, -0.5f, 8388607.0f / 8388608, -1.0f}},
+      {"24-bit PCM, extensible header", Extensible24(96000, {0x200000, 0xE00000}), 2, 96000, {0.25f, -0.25f}},
+      {"32-bit PCM, stereo",
+       Wav(Fmt(1, 2, 22050, 32), Samples32({0x40000000, -0x40000000, 0x7FFFFFFF, -0x80000000LL})),
+       2, 22050, {0.5f, -0.5f, 8388607.0f / 8388608, -1.0f}},
+      {"32-bit float, mono", Wav(Fmt(3, 1, 96000, 32), Floats({0.25f, -0.75f, 1.0f, 0.0f})), 1,
+       96000, {0.25f, -0.75f, 1.0f, 0.0f}},
+      {"mu-law, mono", Wav(Fmt(7, 1, 8000, 8), {0xFF, 0x80, 0x00, 0xF0}), 1, 8000,
+       {0.0f, 32124 * k16, -32124 * k16, 120 * k16}},
+      {"A-law, stereo", Wav(Fmt(6, 2, 16000, 8), {0xD5, 0x55, 0xAA, 0x2A}), 2, 16000,
+       {8 * k16, -8 * k16, 32256 * k16, -32256 * k16}},
+      {"IMA ADPCM, stereo", ImaAdpcm(22050, {16384, -8192}, 2), 2, 22050, Constant(17, {0.5f, -0.25f})},
+      {"IMA ADPCM, mono", ImaAdpcm(11025, {-16384}, 1), 1, 11025, Constant(9, {-0.5f})},
+      {"MS ADPCM, mono", MsAdpcm(11025, 8192, 16384, 4), 1, 11025,
+       {0.25f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+      {"16-bit PCM after other chunks, one of odd size",
+       Riff({{"LIST", {'a', 'b', 'c'}, std::nullopt}, FmtChunk(Fmt(1, 1, 32000, 16)), {"junk", Bytes(6, 0xEE), std::nullopt},
+             {"data", Samples16({-8192, 8192}), std::nullopt}}),
+       1, 32000, {-0.25f, 0.25f}},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<const SoundData> sound;
+    try {
+      sound = DecodeWav(c.file);
+    } catch (const WavError& e) {
+      ADD_FAILURE() << c.name << ": " << e.what();
+      continue;
+    }
+    EXPECT_EQ(sound->channels, c.channels) << c.name;
+    EXPECT_EQ(sound->rate, c.rate) << c.name;
+    EXPECT_EQ(sound->frames, static_cast<std::int64_t>(c.samples.size()) / c.channels) << c.name;
+    ASSERT_EQ(sound->samples.size(), c.samples.size()) << c.name;
+    for (std::size_t i = 0; i < c.samples.size(); ++i) {
+      EXPECT_NEAR(sound->samples[i], c.samples[i], 1e-6) << c.name << ", sample " << i;
+    }
+  }
+}
+
+TEST(WavLoader, RefusesMalformedFilesWithAClearReason) {
+  const Bytes good = Wav(kPlain, Samples16({1, 2, 3, 4}));
+  const auto with_fmt = [](const Format& f) { return Wav(f, Samples16({1, 2, 3, 4})); };
+  const auto first = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + static_cast<long>(n)); };
+  const Bytes fmt_chunk = FmtChunk(kPlain).body;
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* reason;
+  } cases[] = {
+      {"empty file", {}, "file too short for a WAV header"},
+      {"cut inside the RIFF header", first(10), "file too short for a WAV header"},
+      {"cut inside the format chunk", first(30), "format chunk runs past the end of the file"},
+      {"cut inside the data", first(good.size() - 3), "data chunk runs past the end of the file"},
+      {"not a WAV at all", Bytes{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 'x', 'y', 'z', 0}, "not a RIFF WAVE file"},
+      {"a RIFF file of another form", Riff({FmtChunk(kPlain)}, "AVI "), "not a RIFF WAVE file"},
+      {"zero channels", with_fmt(Fmt(1, 0, 22050, 16, 2)), "format chunk declares zero channels"},
+      {"six channels", with_fmt(Fmt(1, 6, 22050, 16)), "only mono and stereo sounds are supported"},
+      {"sample rate 0", with_fmt(Fmt(1, 1, 0, 16)), "sample rate out of range"},
+      {"absurd sample rate", with_fmt(Fmt(1, 1, 0xFFFFFFFFu, 16)), "sample rate out of range"},
+      {"block align 0", with_fmt(Fmt(1, 1, 22050, 16, 0)), "format chunk declares a block align of zero"},
+      {"odd block align", with_fmt(Fmt(1, 1, 22050, 16, 3)), "Unsupported block alignment"},
+      {"12-bit PCM", with_fmt(Fmt(1, 1, 22050, 12)), "12-bit PCM format not supported"},
+      {"absurd data size", Riff({FmtChunk(kPlain), {"data", Samples16({1}), 0xFFFFFFF0u}}),
+       "data chunk runs past the end of the file"},
+      {"absurd format size", Riff({{"fmt ", fmt_chunk, 0x7FFFFFF0u}, {"data", Samples16({1}), std::nullopt}}),
+       "format chunk runs past the end of the file"},
+      {"absurd size of another chunk", Riff({{"LIST", Bytes(4, 0), 0xFFFFFFFFu}, FmtChunk(kPlain)}),
+       "a chunk runs past the end of the file"},
+      {"format chunk too short", Riff({{"fmt ", Bytes(fmt_chunk.begin(), fmt_chunk.begin() + 14), std::nullopt},
+                                       {"data", Samples16({1}), std::nullopt}}),
+       "format chunk too short"},
+      {"data before format", Riff({{"data", Samples16({1}), std::nullopt}, FmtChunk(kPlain)}),
+       "data chunk before the format chunk"},
+      {"no data chunk", Riff({FmtChunk(kPlain)}), "no data chunk"},
+      {"no format chunk", Riff({{"LIST", Bytes(4, 0), std::nullopt}}), "no format chunk"},
+      {"data not a whole number of frames", Wav(Fmt(1, 2, 22050, 16), Samples16({1, 2, 3})), "Truncated data chunk"},
+      {"unknown encoding", with_fmt(Fmt(0x31, 1, 22050, 16)), "Unknown WAVE format tag"},
+      {"IMA ADPCM with a block size not a multiple of 4",
+       Wav(Fmt(0x11, 1, 22050, 4, 6, {2, 0, 5, 0}), Bytes(6, 0)),
+       "Invalid IMA ADPCM block size"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DecodeWav(c.file);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const WavError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+          << c.name << ": \"" << e.what() << "\" does not say \"" << c.reason << "\"";
+    }
+  }
+}
+
+TEST(WavLoader, ReportsFilesThatCannotBeReadWhole) {
+  testing::SoundFolder folder;
+  EXPECT_THROW(
+      {
+        try {
+          LoadWavFile(folder.PathOf("missing.wav"));
+        } catch (const WavError& e) {
+          EXPECT_STREQ(e.what(), "file not found");
+          throw;
+        }
+      },
+      WavError);
+
+  // A sparse file larger than any sound: refused before it is read.
+  const std::string huge = folder.PathOf("huge.wav");
+  std::ofstream(huge).put('R');
+  std::filesystem::resize_file(huge, kMaxWavFileBytes + 1);
+  EXPECT_THROW(
+      {
+        try {
+          LoadWavFile(huge);
+        } catch (const WavError& e) {
+          EXPECT_STREQ(e.what(), "file too large");
+          throw;
+        }
+      },
+      WavError);
+
+  folder.AddTone("tone.wav", testing::ToneSpec{.ms = 250, .rate = 44100, .channels = 2});
+  const std::shared_ptr<const SoundData> tone = LoadWavFile(folder.PathOf("tone.wav"));
+  EXPECT_EQ(tone->frames, 11025);
+  EXPECT_EQ(tone->channels, 2);
+  EXPECT_EQ(tone->rate, 44100);
+}
+
+}  // namespace
+}  // namespace ringcall
