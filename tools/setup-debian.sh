@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev                             # window, keyboard and sound device
   libgtest-dev libbenchmark-dev           # tests and benchmarks
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
-  espeak-ng sox                           # the sound pack: voices and effects
+  espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
   xvfb xauth                              # the real-host test without a display
 )
 

@@ -1,0 +1,145 @@
+#include "tools/soundpack/speech.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "runtime/wav_loader.h"
+
+extern char** environ;
+
+namespace ringcall::soundpack {
+
+void RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) {
+    throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(err) +
+                             " (tools/setup-debian.sh installs the synthesizers)");
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waiting for " + args[0] + ": " + std::strerror(errno));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(args[0] + " failed (status " + std::to_string(status) + ")");
+  }
+}
+
+namespace {
+
+std::string Fixed(double v) {
+  std::ostringstream s;
+  s.precision(4);
+  s << std::fixed << v;
+  return s.str();
+}
+
+// One run of the synthesizer: raw speech as it comes, mono.
+Clip RunSynthesizer(const Voice& voice, const Options& options, const std::string& words, double stretch,
+                    const std::string& work) {
+  const std::string out = work + ".synth.wav";
+  std::vector<std::string> args;
+  if (voice.engine == "flite") {
+    args = {"flite", "-voice", voice.engine_voice, "--setf", "duration_stretch=" + Fixed(stretch), "-t", words,
+            "-o", out};
+  } else {
+    const double wpm = options.Number("wpm", 170) / stretch;
+    args = {"espeak-ng", "-v", voice.engine_voice, "-s", std::to_string(static_cast<int>(std::lround(wpm))),
+            "-p", std::to_string(static_cast<int>(options.Number("espitch", 50))), "-w", out, words};
+  }
+  RunProgram(args);
+  auto sound = LoadWavFile(out);
+  std::remove(out.c_str());
+  Clip clip;
+  clip.rate = sound->rate;
+  clip.samples.resize(static_cast<std::size_t>(sound->frames));
+  for (std::size_t i = 0; i < clip.samples.size(); ++i) {
+    double sum = 0;
+    for (int c = 0; c < sound->channels; ++c) sum += sound->samples[i * sound->channels + c];
+    clip.samples[i] = static_cast<float>(sum / sound->channels);
+  }
+  return clip;
+}
+
+RoomSpec RoomNamed(const std::string& name, int line) {
+  if (name == "arena") return {0.6, 0.45, 0.10, 22};
+  if (name == "hall") return {0.5, 0.5, 0.12, 15};
+  if (name == "gym") return {0.3, 0.6, 0.08, 8};
+  if (name == "cave") return {0.8, 0.3, 0.20, 35};
+  throw ManifestError("manifest line " + std::to_string(line) + ": unknown room " + name);
+}
+
+// The voice's character, applied to the raw synthesizer output.
+void Shape(Clip& clip, const Options& options, double pitch, int line) {
+  if (pitch != 1.0) {
+    // The words were spoken `pitch` times slower; playing them `pitch` times
+    // faster restores their length and raises the voice by that factor.
+    clip.samples = Resample(clip.samples, clip.rate, clip.rate / pitch);
+  }
+  Biquad hp;
+  hp.HighPass(clip.rate, options.Number("lowcut", 80));
+  for (float& v : clip.samples) v = hp.Process(v);
+  if (const double drive = options.Number("drive", 0); drive > 0) {
+    // Gentle saturation: a rougher, gruffer voice.
+    const double k = 1.0 + drive * 8.0;
+    float peak = 1e-6f;
+    for (float v : clip.samples) peak = std::max(peak, std::abs(v));
+    for (float& v : clip.samples) v = static_cast<float>(std::tanh(k * v / peak) / std::tanh(k) * peak);
+  }
+  if (const double presence = options.Number("presence", 0); presence != 0) {
+    Biquad eq;
+    eq.Peak(clip.rate, 2500, 0.8, presence);
+    for (float& v : clip.samples) v = eq.Process(v);
+  }
+  const std::string room = options.Text("room", "none");
+  TrimSilence(clip.samples, clip.rate, -50, 15);
+  if (room != "none") {
+    RoomSpec spec = RoomNamed(room, line);
+    spec.wet = options.Number("wet", spec.wet);
+    AddRoom(clip.samples, clip.rate, spec);
+    // The room's tail is kept only while it is clearly heard: the games chain
+    // announcements one after another, each waiting for the last to end.
+    TrimSilence(clip.samples, clip.rate, -38, 20);
+  }
+}
+
+}  // namespace
+
+Clip SynthesizeSpeech(const Entry& entry, const Voice& voice, const Options& options, const std::string& work) {
+  const double pitch = options.Number("pitch", 1.0);
+  double stretch = options.Number("stretch", 1.0);
+  const double max_ms = options.Number("max", 0);
+  const double level = options.Number("level", -20);
+  Clip clip;
+  for (int attempt = 0;; ++attempt) {
+    clip = RunSynthesizer(voice, options, entry.words, stretch * pitch, work);
+    Shape(clip, options, pitch, entry.line_number);
+    const double ms = 1000.0 * static_cast<double>(clip.samples.size()) / clip.rate;
+    if (max_ms <= 0 || ms <= max_ms || attempt == 3) break;
+    // Too long for the time the game gives it: speak faster rather than cut.
+    stretch *= std::max(0.6, max_ms / ms * 0.97);
+  }
+  Normalize(clip.samples, clip.rate, level, -1.5);
+  if (max_ms > 0) CutTo(clip.samples, clip.rate, max_ms);
+  return clip;
+}
+
+}  // namespace ringcall::soundpack
