@@ -1,0 +1,83 @@
+// The simulator as a command: exit statuses, repeatable traces, and the
+// one-line failure report, for the two utilities.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/sound_folder.h"
+#include "utilities/sound_browser.h"
+#include "utilities/speaker_test.h"
+
+namespace ringcall::testing {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class SimulateTool : public ::testing::Test {
+ protected:
+  SimulateTool() {
+    for (const std::string& name : utilities::SoundBrowserSounds()) sounds_.AddTone(name, ToneSpec{.ms = 150});
+    for (const std::string& name : utilities::SpeakerTestSounds()) sounds_.AddTone(name, ToneSpec{.ms = 250});
+  }
+
+  // Runs `simulate ARGS` with the sound folder; returns its exit status.
+  int Simulate(const std::string& args) {
+    const std::string command = std::string(RINGCALL_SIMULATE) + " " + args + " --folder " + sounds_.path() + " >" +
+                                out_.PathOf("stdout") + " 2>" + out_.PathOf("stderr");
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Stdout() const { return ReadFile(out_.PathOf("stdout")); }
+  std::string Stderr() const { return ReadFile(out_.PathOf("stderr")); }
+
+  SoundFolder sounds_;
+  SoundFolder out_;  // a scratch folder for outputs
+};
+
+TEST_F(SimulateTool, TheSameSeedAndKeysGiveByteIdenticalTraces) {
+  std::ofstream(out_.PathOf("keys")) << "300 down\n+40 down\n+500 enter\nonce on load fx13.wav +20 up\n"
+                                        "on load step.wav +10 up\n1500 shift+down\n";
+  const std::string args = "korlusounds --keys " + out_.PathOf("keys") + " --seed 42 --max-ms 4000 --trace ";
+  EXPECT_EQ(Simulate(args + out_.PathOf("first")), 3);
+  EXPECT_EQ(Simulate(args + out_.PathOf("second")), 3);
+  const std::string first = ReadFile(out_.PathOf("first"));
+  EXPECT_GT(LinesOf(first).size(), 20u);
+  EXPECT_EQ(first, ReadFile(out_.PathOf("second")));
+}
+
+TEST_F(SimulateTool, ExitStatusTellsHowTheRunEnded) {
+  EXPECT_EQ(Simulate("duophon --trace -"), 0);
+  EXPECT_TRUE(Stdout().ends_with(" end\n")) << Stdout();
+  EXPECT_EQ(Stderr(), "");
+
+  EXPECT_EQ(Simulate("korlusounds --max-ms 5000 --trace -"), 3);
+  EXPECT_EQ(LinesOf(Stdout()).back(), "5000 timeout");
+
+  EXPECT_EQ(Simulate("nosuchprogram"), 2);
+}
+
+TEST_F(SimulateTool, AFailureIsReportedOnOneLineWithTheFullPath) {
+  std::remove(sounds_.PathOf("midpoint.wav").c_str());
+  EXPECT_EQ(Simulate("duophon"), 1);
+  EXPECT_EQ(LinesOf(Stderr()),
+            std::vector<std::string>{"cannot load sound file " + sounds_.PathOf("midpoint.wav") + ": file not found"});
+}
+
+}  // namespace
+}  // namespace ringcall::testing
