@@ -74,6 +74,11 @@ void Mixer::Play(int voice, bool loop) {
   Voice& v = voices_[voice];
   v.looping = loop;
   if (!v.sound || v.sound->frames == 0) return;
+  if (!v.playing) {
+    // A sound starts at the pan and volume set before it: gains glide only while it plays.
+    v.cur_l = v.gain_l;
+    v.cur_r = v.gain_r;
+  }
   v.playing = true;
 }
 

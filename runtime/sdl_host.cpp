@@ -1,8 +1,9 @@
 #include "runtime/sdl_host.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <initializer_list>
 #include <thread>
 
 #include "runtime/failure.h"
@@ -12,16 +13,33 @@ namespace ringcall {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int kWantedRate = 48000;
 constexpr int kWantedPeriod = 256;  // frames: a start or a stop is heard within a few ms
+constexpr std::chrono::microseconds kLongestPause = 1ms;
+// A busy wait delivers no key, but focus changes and the close button still act this soon.
+constexpr std::chrono::milliseconds kBusyWindowCheck = 10ms;
 
 std::string FolderOfExecutable() {
-  char* base = SDL_GetBasePath();
-  if (base == nullptr) return ".";
-  std::string folder(base);
-  SDL_free(base);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
+  if (char* base = SDL_GetBasePath()) {
+    std::string folder(base);
+    SDL_free(base);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  }
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return exe.parent_path().string();
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : here.string();
+}
+
+// Reports are one line: line breaks inside a platform's message become spaces.
+std::string OneLine(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -31,25 +49,45 @@ SdlHost::SdlHost(std::string program_name) : program_name_(std::move(program_nam
 SdlHost::~SdlHost() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (sdl_started_) SDL_Quit();
+  if (video_started_ || audio_started_) SDL_Quit();
 }
 
 void SdlHost::Open() {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
-    throw ProgramFailure(std::string("cannot start the window and sound system: ") + SDL_GetError());
-  }
-  sdl_started_ = true;
+  SDL_SetHint(SDL_HINT_APP_NAME, program_name_.c_str());  // the name the sound system shows
+  // The window is only ever cleared: a plain framebuffer, no 3D renderer behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  OpenWindow();
+  OpenSoundDevice();
+}
 
-  window_ = SDL_CreateWindow("Form1", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+void SdlHost::OpenWindow() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw ProgramFailure(std::string("cannot open the window: ") + SDL_GetError());
+  }
+  video_started_ = true;
+  // Events no program reads are never queued.
+  for (Uint32 type : {SDL_KEYUP, SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
+                      SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
+
+  // Sized to the desktop as well as flagged maximised, so that it fills the
+  // screen even where no window manager acts on the flag.
+  SDL_Rect area{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED), 640, 480};
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) area = usable;
+  window_ = SDL_CreateWindow("Form1", area.x, area.y, area.w, area.h,
                              SDL_WINDOW_SHOWN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) throw ProgramFailure(std::string("cannot open the window: ") + SDL_GetError());
   SDL_RaiseWindow(window_);
-  SDL_StopTextInput();  // key-downs only; no input method in the way
-  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(window_);
-  }
+  SDL_SetWindowInputFocus(window_);  // where the platform refuses, raising it is all we can do
+  SDL_StopTextInput();               // key-downs only; no input method in the way
+  Paint();
+}
 
+void SdlHost::OpenSoundDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw ProgramFailure(std::string("no sound device: ") + SDL_GetError());
+  audio_started_ = true;
   SDL_AudioSpec want{};
   want.freq = kWantedRate;
   want.format = AUDIO_F32SYS;
@@ -58,6 +96,8 @@ void SdlHost::Open() {
   want.callback = &SdlHost::AudioCallback;
   want.userdata = this;
   SDL_AudioSpec have{};
+  // Only the rate may differ: SDL converts any other format, and keeps the
+  // callback's period at the 256 frames asked for.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) throw ProgramFailure(std::string("no sound device: ") + SDL_GetError());
   period_ = have.samples;
@@ -70,7 +110,14 @@ void SdlHost::AudioCallback(void* self, Uint8* stream, int len) {
   host->mixer_.Render(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
 }
 
-Tick SdlHost::Now() { return static_cast<Tick>(SDL_GetTicks64()); }
+void SdlHost::Paint() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window_);
+}
+
+Tick SdlHost::Now() { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin_).count(); }
 
 void SdlHost::HandleWindowEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) throw ProgramEnded{};  // closing the window ends the program
@@ -78,6 +125,8 @@ void SdlHost::HandleWindowEvent(const SDL_Event& event) {
   switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST: mixer_.SetMuted(true); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: mixer_.SetMuted(false); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: Paint(); break;
     case SDL_WINDOWEVENT_CLOSE: throw ProgramEnded{};
     default: break;
   }
@@ -104,16 +153,23 @@ void SdlHost::HandleWindowEventsOnly() {
 
 void SdlHost::BetweenPasses(Tick deadline, bool pumping) {
   // Yield for at most about a millisecond: a waiting program uses almost no
-  // processor, keys act within a pass and timed waits end close to their deadline.
-  Tick now = Now();
-  if (deadline != kUntilEvent && deadline != kNextMillisecond && deadline <= now) return;
-  if (pumping) {
-    SDL_WaitEventTimeout(nullptr, 1);
-    return;
+  // processor, keys act at the next pass, and a timed wait wakes as the tick
+  // reaches its deadline rather than up to a pause later.
+  const Clock::time_point now = Clock::now();
+  Clock::duration pause = kLongestPause;
+  if (deadline != kUntilEvent && deadline != kNextMillisecond) {
+    const Tick ahead = deadline - Now();
+    if (ahead <= 0) return;
+    if (ahead <= 2) pause = std::min(pause, origin_ + std::chrono::milliseconds(deadline) - now);
+    if (pause <= Clock::duration::zero()) return;
   }
-  // A busy wait delivers no key, but the focus and the close button still act.
-  HandleWindowEventsOnly();
-  std::this_thread::sleep_for(std::chrono::microseconds(500));
+  if (!pumping && now >= next_window_check_) {
+    HandleWindowEventsOnly();
+    next_window_check_ = now + kBusyWindowCheck;
+  }
+  // A pumping wait needs no wake-up on events: the next pass pumps them, at
+  // most a pause after they arrived.
+  std::this_thread::sleep_for(pause);
 }
 
 std::uint64_t SdlHost::TimeOfDay() {
@@ -121,18 +177,27 @@ std::uint64_t SdlHost::TimeOfDay() {
 }
 
 void SdlHost::ReportFailure(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), message.c_str());
+  const std::string line = OneLine(message);
+  std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
-  // Screen readers read the simple message box; without a display it just fails.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name_.c_str(), message.c_str(), window_);
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);  // the program's sounds stop with it
+  // Screen readers read the simple message box. Without a display it fails at
+  // once and the line on stderr is the report.
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name_.c_str(), line.c_str(), window_);
 }
 
 void SdlHost::Warn(const std::string& message, bool message_box) {
-  std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), message.c_str());
+  const std::string line = OneLine(message);
+  std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
-  if (message_box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, program_name_.c_str(), message.c_str(), window_);
+  if (message_box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, program_name_.c_str(), line.c_str(), window_);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: the D-Bus library that SDL's video layer uses keeps its
+// global state until the process ends, by design; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
 
 int RunOnRealHost(const char* program_name, ProgramFactory make) {
   SdlHost host(program_name);

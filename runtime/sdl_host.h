@@ -3,6 +3,7 @@
 // holding the keyboard focus, and the SDL audio device playing the mixer.
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
 
 #include "runtime/host.h"
@@ -13,7 +14,7 @@ namespace ringcall {
 
 class SdlHost final : public Host {
  public:
-  // `program_name` prefixes failure reports.
+  // `program_name` prefixes failure reports and names the program to the sound system.
   explicit SdlHost(std::string program_name);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -29,23 +30,32 @@ class SdlHost final : public Host {
   void ReportFailure(const std::string& message) override;
   void Warn(const std::string& message, bool message_box) override;
 
-  // The device's period in frames and its rate, once open.
+  // The device's period in frames, once open.
   int period_frames() const { return period_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   static void AudioCallback(void* self, Uint8* stream, int len);
-  // Handles an event that is not a key-down: focus changes and closing.
+  void OpenWindow();
+  void OpenSoundDevice();
+  // Clears the window to black: nothing is drawn on it.
+  void Paint();
+  // Handles an event that is not a key-down: focus changes, exposure and closing.
   void HandleWindowEvent(const SDL_Event& event);
   // Takes the window events waiting behind queued keys, leaving the keys.
   void HandleWindowEventsOnly();
 
   std::string program_name_;
   std::string folder_;
+  Clock::time_point origin_ = Clock::now();  // tick 0
+  Clock::time_point next_window_check_{};    // busy waits look at window events this often
   Mixer mixer_{48000};
   SDL_Window* window_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   int period_ = 0;
-  bool sdl_started_ = false;
+  bool video_started_ = false;
+  bool audio_started_ = false;
 };
 
 // Runs `make` on the real host: the entry point of every program.

@@ -12,16 +12,61 @@ std::int16_t ModifierMask(Uint16 mod) {
   return mask;
 }
 
+// The code Windows gives a punctuation key that types `sym` (US positions).
+std::int16_t PunctuationCode(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_SEMICOLON: return 186;
+    case SDLK_EQUALS: return 187;
+    case SDLK_COMMA: return 188;
+    case SDLK_MINUS: return 189;
+    case SDLK_PERIOD: return 190;
+    case SDLK_SLASH: return 191;
+    case SDLK_BACKQUOTE: return 192;
+    case SDLK_LEFTBRACKET: return 219;
+    case SDLK_BACKSLASH: return 220;
+    case SDLK_RIGHTBRACKET: return 221;
+    case SDLK_QUOTE: return 222;
+    default: return 0;
+  }
+}
+
+// True when the key types a character outside ASCII (a Cyrillic or Greek
+// letter, say), as opposed to an ASCII character or a key with no character.
+bool TypesNonAscii(SDL_Keycode sym) { return sym >= 128 && (sym & SDLK_SCANCODE_MASK) == 0; }
+
 std::int16_t CodeOf(const SDL_Keysym& key) {
   const SDL_Scancode sc = key.scancode;
   const SDL_Keycode sym = key.sym;
-  if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<std::int16_t>('A' + (sym - SDLK_a));
+  // The main-row digits by position: on layouts whose digit row types other
+  // characters unshifted (AZERTY's & é " ...) the keys still give 48-57.
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return static_cast<std::int16_t>('1' + (sc - SDL_SCANCODE_1));
   if (sc == SDL_SCANCODE_0) return '0';
   if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return static_cast<std::int16_t>(97 + (sc - SDL_SCANCODE_KP_1));
   if (sc == SDL_SCANCODE_KP_0) return 96;
-  // A layout whose letter keys produce no Latin letter: the key's position decides.
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<std::int16_t>('A' + (sc - SDL_SCANCODE_A));
+  // Letters by the letter the layout puts on the key: AZERTY's key in the Q
+  // position gives A (65), and its key in the M position, which types a comma,
+  // gives no letter at all.
+  if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<std::int16_t>('A' + (sym - SDLK_a));
+  if (const std::int16_t code = PunctuationCode(sym)) return code;
+  // A layout whose keys type no Latin letters (Cyrillic, Greek): the key's
+  // position decides, as the US letter or punctuation in that place.
+  if (TypesNonAscii(sym)) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<std::int16_t>('A' + (sc - SDL_SCANCODE_A));
+    switch (sc) {
+      case SDL_SCANCODE_SEMICOLON: return 186;
+      case SDL_SCANCODE_EQUALS: return 187;
+      case SDL_SCANCODE_COMMA: return 188;
+      case SDL_SCANCODE_MINUS: return 189;
+      case SDL_SCANCODE_PERIOD: return 190;
+      case SDL_SCANCODE_SLASH: return 191;
+      case SDL_SCANCODE_GRAVE: return 192;
+      case SDL_SCANCODE_LEFTBRACKET: return 219;
+      case SDL_SCANCODE_BACKSLASH: return 220;
+      case SDL_SCANCODE_RIGHTBRACKET: return 221;
+      case SDL_SCANCODE_APOSTROPHE: return 222;
+      default: return 0;
+    }
+  }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return static_cast<std::int16_t>(112 + (sc - SDL_SCANCODE_F1));
   switch (sc) {
     case SDL_SCANCODE_RETURN:
@@ -53,17 +98,6 @@ std::int16_t CodeOf(const SDL_Keysym& key) {
     case SDL_SCANCODE_KP_MINUS: return 109;
     case SDL_SCANCODE_KP_PERIOD: return 110;
     case SDL_SCANCODE_KP_DIVIDE: return 111;
-    case SDL_SCANCODE_SEMICOLON: return 186;
-    case SDL_SCANCODE_EQUALS: return 187;
-    case SDL_SCANCODE_COMMA: return 188;
-    case SDL_SCANCODE_MINUS: return 189;
-    case SDL_SCANCODE_PERIOD: return 190;
-    case SDL_SCANCODE_SLASH: return 191;
-    case SDL_SCANCODE_GRAVE: return 192;
-    case SDL_SCANCODE_LEFTBRACKET: return 219;
-    case SDL_SCANCODE_BACKSLASH: return 220;
-    case SDL_SCANCODE_RIGHTBRACKET: return 221;
-    case SDL_SCANCODE_APOSTROPHE: return 222;
     default: return 0;
   }
 }

@@ -1,0 +1,157 @@
+// Figures of the real host: how much processor a waiting program uses, and how
+// far timed waits overshoot their deadline. Needs a display and an SDL audio
+// driver; without a desktop or sound card:
+//
+//   SDL_AUDIODRIVER=dummy xvfb-run -a build/bench/realhost_wait_bench cpu
+//   SDL_AUDIODRIVER=dummy xvfb-run -a build/bench/realhost_wait_bench overshoot
+//
+//   cpu [SECONDS]            processor time over SECONDS (default 10) of a
+//                            pumping timed wait, a busy wait, and a timed wait
+//                            while a sound loops; percent of one core.
+//   overshoot [COUNT] [MS]   COUNT (default 1000) timed waits of MS (default 20)
+//                            ms, pumping and busy; how long past MS each lasted.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "runtime/program.h"
+#include "runtime/sdl_host.h"
+#include "runtime/wav_writer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+  std::string mode;
+  int seconds = 10;
+  int count = 1000;
+  int ms = 20;
+};
+Settings g_settings;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);  // every thread: the script and the audio callback
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A looping tone for the sound case, written beside the executable (the program folder).
+constexpr const char* kToneName = "bench-wait-tone.wav";
+
+void WriteTone(const std::string& path) {
+  ringcall::WavWriter out(path, 44100);
+  std::vector<float> frames(2 * 44100);
+  for (std::size_t i = 0; i < frames.size() / 2; ++i) {
+    const float x = 0.2f * static_cast<float>((i / 50) % 2 == 0 ? 1 : -1);
+    frames[2 * i] = frames[2 * i + 1] = x;
+  }
+  out.Write(frames.data(), frames.size() / 2);
+  out.Close();
+}
+
+class WaitBench final : public ringcall::Program {
+ public:
+  using Program::Program;
+
+  int BufferFlags() const override { return ringcall::buffer_flags::kAll; }
+  void OnKey(ringcall::KeyDown key) override {
+    GKeyCode = key.code;
+    GShift = key.mask;
+  }
+
+  void Run() override {
+    if (g_settings.mode == "cpu") {
+      MeasureCpu();
+    } else {
+      MeasureOvershoot();
+    }
+    EndProgram();
+  }
+
+ private:
+  template <class Wait>
+  void ReportCpu(const char* what, Wait wait) {
+    const double cpu0 = CpuSeconds();
+    const Clock::time_point t0 = Clock::now();
+    wait();
+    const double wall = Seconds(Clock::now() - t0);
+    const double cpu = CpuSeconds() - cpu0;
+    std::printf("%-34s wall %6.2f s  cpu %6.3f s  = %5.2f %% of one core\n", what, wall, cpu, 100.0 * cpu / wall);
+    std::fflush(stdout);
+  }
+
+  void MeasureCpu() {
+    const int ms = g_settings.seconds * 1000;
+    ReportCpu("timed wait (pumping), silent", [&] { TimedWait(ms); });
+    ReportCpu("busy wait (no pump), silent", [&] { BusyWait(ms); });
+    WriteTone(runtime().host().ProgramFolder() + "/" + kToneName);
+    LoadSound(GLoop, kToneName);
+    SetFrequency(GLoop, 30000);
+    SetPan(GLoop, 1200);
+    SetVolume(GLoop, -600);
+    PlayLoop(GLoop);
+    ReportCpu("timed wait (pumping), one loop", [&] { TimedWait(ms); });
+    StopSound(GLoop);
+  }
+
+  void ReportOvershoot(const char* what, std::vector<double>& over) {
+    std::sort(over.begin(), over.end());
+    const auto at = [&](double q) { return over[static_cast<std::size_t>(q * static_cast<double>(over.size() - 1))]; };
+    std::printf("%-34s %zu waits of %d ms: overshoot median %.3f ms, 99th %.3f ms, max %.3f ms, min %.3f ms\n", what,
+                over.size(), g_settings.ms, at(0.5), at(0.99), over.back(), over.front());
+    std::fflush(stdout);
+  }
+
+  void MeasureOvershoot() {
+    std::vector<double> pumping, busy;
+    for (int i = 0; i < g_settings.count; ++i) {
+      const Clock::time_point t0 = Clock::now();
+      TimedWait(g_settings.ms);
+      pumping.push_back(Seconds(Clock::now() - t0) * 1000.0 - g_settings.ms);
+    }
+    ReportOvershoot("timed wait (pumping)", pumping);
+    for (int i = 0; i < g_settings.count; ++i) {
+      const Clock::time_point t0 = Clock::now();
+      BusyWait(g_settings.ms);
+      busy.push_back(Seconds(Clock::now() - t0) * 1000.0 - g_settings.ms);
+    }
+    ReportOvershoot("busy wait (no pump)", busy);
+  }
+
+  ringcall::SoundChannel GLoop{runtime().sound(), "GLoop"};
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: realhost_wait_bench cpu [SECONDS] | overshoot [COUNT] [MS]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  g_settings.mode = argv[1];
+  if (g_settings.mode == "cpu") {
+    if (argc > 2) g_settings.seconds = std::atoi(argv[2]);
+    if (g_settings.seconds <= 0) return Usage();
+  } else if (g_settings.mode == "overshoot") {
+    if (argc > 2) g_settings.count = std::atoi(argv[2]);
+    if (argc > 3) g_settings.ms = std::atoi(argv[3]);
+    if (g_settings.count <= 0 || g_settings.ms < 0) return Usage();
+  } else {
+    return Usage();
+  }
+  return ringcall::RunOnRealHost("realhost_wait_bench",
+                                 [](ringcall::Runtime& rt) -> std::unique_ptr<ringcall::Program> {
+                                   return std::make_unique<WaitBench>(rt);
+                                 });
+}

@@ -1,0 +1,204 @@
+// duophon on the real host, started as a player would start it: from its own
+// folder, next to its sound files. A virtual display (xvfb-run) holds the
+// window and SDL's disk audio driver records what the device plays, so these
+// tests need neither a desktop nor a sound card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/realhost/child_process.h"
+#include "tests/support/sound_folder.h"
+
+namespace ringcall::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBuiltDuophon = RINGCALL_DUOPHON_PATH;
+constexpr const char* kXvfbRun = RINGCALL_XVFB_RUN;
+constexpr int kDeviceRate = 48000;  // the disk driver plays at the rate asked for
+
+// A program folder holding a copy of the built duophon and, unless left out, its four sounds.
+class DuophonFolder {
+ public:
+  explicit DuophonFolder(const std::vector<std::string>& left_out = {}, int word_ms = 400) {
+    fs::copy_file(kBuiltDuophon, program(), fs::copy_options::overwrite_existing);
+    const auto add = [&](const std::string& name, const ToneSpec& spec) {
+      for (const std::string& skip : left_out) {
+        if (skip == name) return;
+      }
+      folder_.AddTone(name, spec);
+    };
+    add("bell.wav", {.ms = 300, .hz = 1000});
+    add("left.wav", {.ms = word_ms, .hz = 300});
+    add("midpoint.wav", {.ms = word_ms, .hz = 500});
+    add("right.wav", {.ms = word_ms, .hz = 700});
+  }
+
+  std::string program() const { return folder_.PathOf("duophon"); }
+  const SoundFolder& folder() const { return folder_; }
+  SoundFolder& folder() { return folder_; }
+
+ private:
+  SoundFolder folder_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<float> ReadFloats(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// The recording in 10 ms windows, each marked by where it is loud: L (left
+// clearly louder), C (both sides alike), R (right clearly louder), . (quiet),
+// ? (in between, such as a window where one sound hands over to the next).
+std::string Sides(const std::vector<float>& stereo) {
+  constexpr std::size_t kWindow = kDeviceRate / 100;
+  std::string marks;
+  for (std::size_t begin = 0; begin + 2 * kWindow <= stereo.size(); begin += 2 * kWindow) {
+    double l = 0, r = 0;
+    for (std::size_t i = begin; i < begin + 2 * kWindow; i += 2) {
+      l += stereo[i] * stereo[i];
+      r += stereo[i + 1] * stereo[i + 1];
+    }
+    l = std::sqrt(l / kWindow);
+    r = std::sqrt(r / kWindow);
+    if (std::max(l, r) < 0.05) marks += '.';
+    else if (l > 4 * r) marks += 'L';
+    else if (r > 4 * l) marks += 'R';
+    else if (l < 1.25 * r && r < 1.25 * l) marks += 'C';
+    else marks += '?';
+  }
+  return marks;
+}
+
+// The loud stretches in order, each named once, leaving out stretches shorter than 50 ms.
+std::string Stretches(const std::string& marks) {
+  std::string order;
+  for (std::size_t i = 0; i < marks.size();) {
+    std::size_t j = i;
+    while (j < marks.size() && marks[j] == marks[i]) ++j;
+    const char m = marks[i];
+    if ((m == 'L' || m == 'C' || m == 'R') && j - i >= 5 && (order.empty() || order.back() != m)) order += m;
+    i = j;
+  }
+  return order;
+}
+
+TEST(DuophonOnRealHost, PlaysLeftCentreRightAndEndsByItself) {
+  if (std::string(kXvfbRun).empty()) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb)";
+  DuophonFolder duophon;
+  const std::string recording = duophon.folder().PathOf("played.raw");
+  ChildRun run;
+  run.argv = {kXvfbRun, "-a", "-s", "-screen 0 1024x768x24", duophon.program()};
+  run.set_env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording};
+  run.unset_env = {"SDL_VIDEODRIVER"};
+  run.output_folder = duophon.folder().path();
+  const ChildResult result = RunChild(run);
+
+  ASSERT_TRUE(result.started);
+  ASSERT_FALSE(result.timed_out) << "duophon did not end by itself\n" << result.err;
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+  EXPECT_EQ(result.status, 0) << result.err;
+
+  const std::vector<float> played = ReadFloats(recording);
+  const double seconds = static_cast<double>(played.size() / 2) / kDeviceRate;
+  // 150 ms + three 400 ms words + 150 ms + 600 ms of silence, plus start-up.
+  EXPECT_GT(seconds, 1.6);
+  EXPECT_LT(seconds, 30.0);
+
+  const std::string marks = Sides(played);
+  EXPECT_EQ(Stretches(marks), "LCR") << marks;
+  const std::size_t first = marks.find_first_not_of(".");
+  const std::size_t last = marks.find_last_not_of(".");
+  ASSERT_NE(first, std::string::npos) << "nothing was heard";
+  EXPECT_EQ(marks[first], 'L') << marks;
+  EXPECT_EQ(marks[last], 'R') << marks;
+  // The closing silence: about 600 ms between the right word's end and the program's end.
+  EXPECT_GE(marks.size() - 1 - last, 30u) << marks;
+}
+
+// Runs duophon without any display: SDL's dummy video driver stands in for
+// the window, so a message box has nowhere to appear and must not block.
+ChildResult RunWithoutDisplay(const DuophonFolder& duophon, const std::vector<std::string>& env,
+                              std::chrono::milliseconds term_after = std::chrono::milliseconds(-1)) {
+  ChildRun run;
+  run.argv = {duophon.program()};
+  run.set_env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  run.set_env.insert(run.set_env.end(), env.begin(), env.end());
+  run.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  run.limit = std::chrono::seconds(30);
+  run.term_after = term_after;
+  run.output_folder = duophon.folder().path();
+  return RunChild(run);
+}
+
+TEST(DuophonOnRealHost, FailuresStopWithOneLineNamingTheCause) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> left_out;
+    std::vector<std::uint8_t> left_bytes;  // written as left.wav when not empty
+    std::vector<std::string> env;
+    std::string names_file;  // the file the report must name by its full path; empty: none
+    std::string cause;
+  };
+  const std::vector<std::uint8_t> truncated = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A'};
+  const Case cases[] = {
+      {"missing sound file", {"left.wav"}, {}, {}, "left.wav", "file not found"},
+      {"malformed sound file", {"left.wav"}, truncated, {}, "left.wav", "too short"},
+      {"no sound device", {}, {}, {"SDL_AUDIODRIVER=no-such-driver"}, "", "no sound device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DuophonFolder duophon(c.left_out);
+    if (!c.left_bytes.empty()) duophon.folder().AddFile("left.wav", c.left_bytes);
+    const ChildResult result = RunWithoutDisplay(duophon, c.env);
+    ASSERT_TRUE(result.started);
+    ASSERT_FALSE(result.timed_out) << "hung after the failure\n" << result.err;
+    ASSERT_TRUE(result.exited) << "crashed with signal " << result.signal << "\n" << result.err;
+    EXPECT_NE(result.status, 0);
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_EQ(lines[0].rfind("duophon: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+    if (!c.names_file.empty()) {
+      EXPECT_NE(lines[0].find(duophon.folder().PathOf(c.names_file)), std::string::npos) << lines[0];
+    }
+  }
+}
+
+TEST(DuophonOnRealHost, AskedToCloseEndsAtOnceWithStatusZero) {
+  // Long words, so that the request arrives in the middle of a busy wait.
+  DuophonFolder duophon({}, 20'000);
+  const ChildResult result = RunWithoutDisplay(duophon, {}, std::chrono::milliseconds(1500));
+  ASSERT_FALSE(result.timed_out) << result.err;
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_LT(result.took.count(), 20'000) << "played on instead of ending";
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace ringcall::testing
