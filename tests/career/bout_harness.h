@@ -46,6 +46,7 @@ class BoutHarness {
   void CareerLoop() { g_.CareerLoop(); }
   void ResetBout() { g_.ResetBout(); }
 
+  Tick Now() { return g_.GetTickCount(); }
   // The key latch.
   std::int16_t key_code() const { return g_.GKeyCode; }
   std::int16_t shift() const { return g_.GShift; }
