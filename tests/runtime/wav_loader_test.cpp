@@ -242,6 +242,7 @@ TEST(WavLoader, RefusesMalformedFilesWithAClearReason) {
        "data chunk before the format chunk"},
       {"no data chunk", Riff({FmtChunk(kPlain)}), "no data chunk"},
       {"no format chunk", Riff({{"LIST", Bytes(4, 0), std::nullopt}}), "no format chunk"},
+      {"an empty data chunk", Wav(Fmt(1, 2, 44100, 16), {}), "no sound data"},
       {"data not a whole number of frames", Wav(Fmt(1, 2, 22050, 16), Samples16({1, 2, 3})), "Truncated data chunk"},
       {"unknown encoding", with_fmt(Fmt(0x31, 1, 22050, 16)), "Unknown WAVE format tag"},
       {"IMA ADPCM with a block size not a multiple of 4",
