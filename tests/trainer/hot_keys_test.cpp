@@ -2,6 +2,7 @@
 // modifier mask, and the leaving sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tests/trainer/trainer_fixture.h"
@@ -59,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Trainer, HotKeys,
                                            HotKeyCase{"ctrl+p", false, true}, HotKeyCase{"p", false, false},
                                            HotKeyCase{"shift+p", false, false},
                                            HotKeyCase{"ctrl+shift+p", false, false},
-                                           HotKeyCase{"ctrl+alt+p", false, false}));
+                                           HotKeyCase{"ctrl+alt+p", false, false}),
+                         [](const auto& info) {
+                           std::string name = info.param.keys;
+                           std::replace(name.begin(), name.end(), '+', '_');
+                           return name;
+                         });
 
 TEST(Leaving, FadingStepsOverEndSoundThenTheDoorAndTheNarrationPlaysOn) {
   // Left during the third narration, which is not stopped.
