@@ -3,15 +3,21 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 namespace ringcall {
 
 namespace {
+
+// Float samples beyond this (60 dB over full scale) are not a recording.
+constexpr float kMaxSampleMagnitude = 1000.0f;
 
 std::uint32_t ReadLe32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -104,7 +110,12 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
   }
   const std::size_t frame_bytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
   const std::size_t whole = length - length % frame_bytes;
-  std::vector<Uint8> work(whole * static_cast<std::size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1) + 16);
+  // The device cannot make a sound of no frames at all.
+  if (whole == 0) throw WavError("no sound data: the data chunk holds not one whole frame");
+  const std::size_t growth = static_cast<std::size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
+  // SDL converts in int-sized buffers (a decoded ADPCM file is four times its size).
+  if (whole > static_cast<std::size_t>(std::numeric_limits<int>::max() - 16) / growth) throw WavError("sound too long");
+  std::vector<Uint8> work(whole * growth + 16);
   std::memcpy(work.data(), wav.data, whole);
   cvt.buf = work.data();
   cvt.len = static_cast<int>(whole);
@@ -118,11 +129,20 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
   sound->rate = spec.freq;
   sound->samples.resize(out_bytes / sizeof(float));
   std::memcpy(sound->samples.data(), work.data(), sound->samples.size() * sizeof(float));
+  // Only float files can hold these; one such sample would turn everything
+  // mixed after it into noise or silence for the rest of the run.
+  for (const float x : sound->samples) {
+    if (!std::isfinite(x)) throw WavError("sample data holds values that are not numbers");
+    if (std::fabs(x) > kMaxSampleMagnitude) throw WavError("sample values beyond 60 dB over full scale");
+  }
   sound->frames = static_cast<std::int64_t>(sound->samples.size() / static_cast<std::size_t>(spec.channels));
   return sound;
 }
 
 std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
+  std::error_code ec;
+  // A folder opens like a file here and would then read as "too large".
+  if (std::filesystem::is_directory(path, ec)) throw WavError("a folder, not a sound file");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) throw WavError("file not found");

@@ -1,0 +1,115 @@
+// The committed WAV corpus, loaded with the ordinary build: every malformed
+// file is refused with a clear reason, every valid seed loads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/wav_loader.h"
+#include "tests/support/sound_folder.h"
+
+namespace ringcall {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCorpus = RINGCALL_WAV_CORPUS;
+
+std::vector<std::uint8_t> Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> CorpusFiles(const std::string& prefix) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(kCorpus)) {
+    if (e.path().filename().string().rfind(prefix, 0) == 0) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The reason given for the malformed files whose cause the loader names itself
+// (the rest come from SDL's WAV reader, prefixed "malformed WAV data").
+const std::map<std::string, std::string> kReasons = {
+    {"bad-empty.wav", "file too short for a WAV header"},
+    {"bad-truncated-header.wav", "file too short for a WAV header"},
+    {"bad-not-riff.wav", "not a RIFF WAVE file"},
+    {"bad-truncated-fmt.wav", "format chunk runs past the end of the file"},
+    {"bad-fmt-too-short.wav", "format chunk too short"},
+    {"bad-no-data.wav", "no data chunk"},
+    {"bad-zero-channels.wav", "zero channels"},
+    {"bad-six-channels.wav", "only mono and stereo"},
+    {"bad-zero-rate.wav", "sample rate out of range"},
+    {"bad-absurd-rate.wav", "sample rate out of range"},
+    {"bad-zero-block-align.wav", "block align of zero"},
+    {"bad-data-past-end.wav", "data chunk runs past the end of the file"},
+    {"bad-absurd-data-size.wav", "data chunk runs past the end of the file"},
+    {"bad-absurd-fmt-size.wav", "format chunk runs past the end of the file"},
+    {"bad-empty-data.wav", "no sound data"},
+    {"bad-half-a-frame.wav", "no sound data"},
+    {"bad-float-nan.wav", "not numbers"},
+    {"bad-float-infinite.wav", "not numbers"},
+    {"bad-float-absurd.wav", "beyond 60 dB"},
+};
+
+TEST(WavCorpus, MalformedFilesAreRefusedWithAReason) {
+  const std::vector<fs::path> bad = CorpusFiles("bad-");
+  ASSERT_GE(bad.size(), 20u);
+  for (const fs::path& path : bad) {
+    const std::string name = path.filename().string();
+    SCOPED_TRACE(name);
+    try {
+      DecodeWav(Bytes(path));
+      ADD_FAILURE() << "loaded";
+    } catch (const WavError& e) {
+      const std::string reason = e.what();
+      EXPECT_GT(reason.size(), 8u);
+      EXPECT_EQ(reason.find('\n'), std::string::npos);
+      if (const auto expected = kReasons.find(name); expected != kReasons.end()) {
+        EXPECT_NE(reason.find(expected->second), std::string::npos) << reason;
+      }
+    }
+  }
+}
+
+TEST(WavCorpus, ValidSeedsLoad) {
+  const std::vector<fs::path> good = CorpusFiles("good-");
+  ASSERT_GE(good.size(), 5u);
+  for (const fs::path& path : good) {
+    SCOPED_TRACE(path.filename().string());
+    const std::shared_ptr<const SoundData> sound = LoadWavFile(path.string());
+    EXPECT_TRUE(sound->channels == 1 || sound->channels == 2);
+    EXPECT_GT(sound->frames, 0);
+    EXPECT_EQ(sound->samples.size(), static_cast<std::size_t>(sound->frames * sound->channels));
+    for (const float x : sound->samples) ASSERT_LE(std::fabs(x), 1.0f);
+  }
+}
+
+TEST(WavCorpus, FilesThatCannotBeReadSayWhy) {
+  testing::SoundFolder folder;
+  const std::string missing = folder.PathOf("missing.wav");
+  const std::string a_folder = folder.PathOf("bell.wav");
+  fs::create_directory(a_folder);
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {{missing, "file not found"}, {a_folder, "a folder, not a sound file"}};
+  for (const auto& c : cases) {
+    try {
+      LoadWavFile(c.path);
+      ADD_FAILURE() << c.path << " loaded";
+    } catch (const WavError& e) {
+      EXPECT_EQ(std::string(e.what()), c.reason) << c.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ringcall
