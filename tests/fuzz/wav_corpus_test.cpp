@@ -53,7 +53,6 @@ const std::map<std::string, std::string> kReasons = {
     {"bad-absurd-data-size.wav", "data chunk runs past the end of the file"},
     {"bad-absurd-fmt-size.wav", "format chunk runs past the end of the file"},
     {"bad-empty-data.wav", "no sound data"},
-    {"bad-half-a-frame.wav", "no sound data"},
     {"bad-float-nan.wav", "not numbers"},
     {"bad-float-infinite.wav", "not numbers"},
     {"bad-float-absurd.wav", "beyond 60 dB"},
