@@ -2,18 +2,137 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ringcall {
 
 namespace {
-constexpr std::uint64_t kOne = std::uint64_t{1} << 32;
 constexpr float kTailDecay = 0.99f;  // about -40 dB in 10 ms at 48 kHz
+constexpr float kTailFloor = 1e-7f;  // -140 dB: inaudible
 
 float DbHundredthsToGain(int hundredths) {
   if (hundredths <= -10000) return 0.0f;
   return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
 }
+
+// The interpolation weight of the next source frame: the position's fraction,
+// to 24 bits so that it converts to float exactly (the same in every path).
+inline float Fraction(std::uint64_t pos) {
+  return static_cast<float>(static_cast<std::int32_t>((pos & 0xffffffffu) >> 8)) * (1.0f / 16777216.0f);
+}
+
+// One source frame at the 32.32 position `pos`, interpolated linearly towards
+// the next frame: `sl` and `sr` are its two sides (a mono frame gives both).
+template <int kChannels>
+inline void Sample(const float* data, std::uint64_t pos, float& sl, float& sr) {
+  const std::uint64_t i = pos >> 32;
+  const float f = Fraction(pos);
+  if constexpr (kChannels == 2) {
+    const float* a = data + 2 * i;
+    sl = a[0] + (a[2] - a[0]) * f;
+    sr = a[1] + (a[3] - a[1]) * f;
+  } else {
+    sl = sr = data[i] + (data[i + 1] - data[i]) * f;
+  }
+}
+
+#if defined(__SSE2__)
+// Two consecutive floats in the low half of a vector.
+inline __m128 LoadPair(const float* p) {
+  double both;
+  std::memcpy(&both, p, sizeof both);
+  return _mm_castpd_ps(_mm_set_sd(both));
+}
+
+// The SSE part of MixRun: whole blocks of four frames, the two sides of two
+// frames side by side in one vector, as they lie in the output. Returns the
+// frames it mixed.
+template <int kChannels>
+std::int64_t MixBlocks(const float* data, float* o, std::int64_t run, std::uint64_t& pos, std::uint64_t step,
+                       float& gl, float& gr, float dgl, float dgr, float& l, float& r) {
+  const std::int64_t blocks = run / 4;
+  if (blocks == 0) return 0;
+  // The low 32 bits of the four positions, which wrap exactly as the 64-bit ones do.
+  const auto lo = static_cast<std::uint32_t>(pos);
+  const auto s = static_cast<std::uint32_t>(step);
+  __m128i frac = _mm_setr_epi32(static_cast<int>(lo), static_cast<int>(lo + s), static_cast<int>(lo + 2 * s),
+                                static_cast<int>(lo + 3 * s));
+  const __m128i frac_step = _mm_set1_epi32(static_cast<int>(4 * s));
+  const __m128 to_weight = _mm_set1_ps(1.0f / 16777216.0f);
+  __m128 g01 = _mm_setr_ps(gl, gr, gl + dgl, gr + dgr);
+  __m128 g23 = _mm_setr_ps(gl + 2 * dgl, gr + 2 * dgr, gl + 3 * dgl, gr + 3 * dgr);
+  const __m128 dg = _mm_setr_ps(4 * dgl, 4 * dgr, 4 * dgl, 4 * dgr);
+  __m128 last = _mm_setzero_ps();
+  for (std::int64_t b = 0; b < blocks; ++b) {
+    const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(frac, 8)), to_weight);
+    const std::uint64_t i0 = pos >> 32, i1 = (pos + step) >> 32, i2 = (pos + 2 * step) >> 32,
+                        i3 = (pos + 3 * step) >> 32;
+    __m128 y01, y23;
+    if constexpr (kChannels == 2) {
+      // Each load holds a frame and the next: {L, R, L', R'}.
+      const __m128 v0 = _mm_loadu_ps(data + 2 * i0), v1 = _mm_loadu_ps(data + 2 * i1);
+      const __m128 v2 = _mm_loadu_ps(data + 2 * i2), v3 = _mm_loadu_ps(data + 2 * i3);
+      const __m128 a01 = _mm_movelh_ps(v0, v1), b01 = _mm_movehl_ps(v1, v0);
+      const __m128 a23 = _mm_movelh_ps(v2, v3), b23 = _mm_movehl_ps(v3, v2);
+      const __m128 f01 = _mm_unpacklo_ps(f, f), f23 = _mm_unpackhi_ps(f, f);
+      y01 = _mm_add_ps(a01, _mm_mul_ps(_mm_sub_ps(b01, a01), f01));
+      y23 = _mm_add_ps(a23, _mm_mul_ps(_mm_sub_ps(b23, a23), f23));
+    } else {
+      // Each pair is a frame and the next: {x, x'}.
+      const __m128 v01 = _mm_movelh_ps(LoadPair(data + i0), LoadPair(data + i1));
+      const __m128 v23 = _mm_movelh_ps(LoadPair(data + i2), LoadPair(data + i3));
+      const __m128 a = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 b = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
+      const __m128 x = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+      y01 = _mm_unpacklo_ps(x, x);
+      y23 = _mm_unpackhi_ps(x, x);
+    }
+    float* q = o + 8 * b;
+    _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), _mm_mul_ps(y01, g01)));
+    last = _mm_mul_ps(y23, g23);
+    _mm_storeu_ps(q + 4, _mm_add_ps(_mm_loadu_ps(q + 4), last));
+    g01 = _mm_add_ps(g01, dg);
+    g23 = _mm_add_ps(g23, dg);
+    frac = _mm_add_epi32(frac, frac_step);
+    pos += 4 * step;
+  }
+  gl = _mm_cvtss_f32(g01);
+  gr = _mm_cvtss_f32(_mm_shuffle_ps(g01, g01, _MM_SHUFFLE(1, 1, 1, 1)));
+  l = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(2, 2, 2, 2)));
+  r = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3)));
+  return 4 * blocks;
+}
+#endif
+
+// Mixes `run` frames of one voice into `o` (interleaved stereo), reading from
+// `pos` by `step`, with the gains gliding by `dgl` and `dgr` per frame; leaves
+// in `l` and `r` the last frame it added. Every frame of the run interpolates
+// between two frames of the sound.
+template <int kChannels>
+void MixRun(const float* data, float* o, std::int64_t run, std::uint64_t& pos, std::uint64_t step, float& gl,
+            float& gr, float dgl, float dgr, float& l, float& r) {
+  std::int64_t k = 0;
+#if defined(__SSE2__)
+  k = MixBlocks<kChannels>(data, o, run, pos, step, gl, gr, dgl, dgr, l, r);
+#endif
+  for (; k < run; ++k) {
+    float sl, sr;
+    Sample<kChannels>(data, pos, sl, sr);
+    l = sl * gl;
+    r = sr * gr;
+    o[2 * k] += l;
+    o[2 * k + 1] += r;
+    gl += dgl;
+    gr += dgr;
+    pos += step;
+  }
+}
+
 }  // namespace
 
 Mixer::Mixer(int device_rate) : device_rate_(device_rate > 0 ? device_rate : 48000) {}
@@ -140,37 +259,11 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
       run = std::min<std::int64_t>(run, frames - done);
     }
     if (run > 0) {
-      float* o = out + 2 * done;
       std::uint64_t pos = v.pos;
-      const std::uint64_t step = v.step;
       if (stereo) {
-        for (std::int64_t k = 0; k < run; ++k) {
-          const std::uint64_t i = pos >> 32;
-          const float f = static_cast<float>(pos & 0xffffffffu) * (1.0f / 4294967296.0f);
-          const float* a = data + 2 * i;
-          l = a[0] + (a[2] - a[0]) * f;
-          r = a[1] + (a[3] - a[1]) * f;
-          l *= gl;
-          r *= gr;
-          o[2 * k] += l;
-          o[2 * k + 1] += r;
-          gl += dgl;
-          gr += dgr;
-          pos += step;
-        }
+        MixRun<2>(data, out + 2 * done, run, pos, v.step, gl, gr, dgl, dgr, l, r);
       } else {
-        for (std::int64_t k = 0; k < run; ++k) {
-          const std::uint64_t i = pos >> 32;
-          const float f = static_cast<float>(pos & 0xffffffffu) * (1.0f / 4294967296.0f);
-          const float x = data[i] + (data[i + 1] - data[i]) * f;
-          l = x * gl;
-          r = x * gr;
-          o[2 * k] += l;
-          o[2 * k + 1] += r;
-          gl += dgl;
-          gr += dgr;
-          pos += step;
-        }
+        MixRun<1>(data, out + 2 * done, run, pos, v.step, gl, gr, dgl, dgr, l, r);
       }
       v.pos = pos;
       done += static_cast<int>(run);
@@ -188,7 +281,7 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
       }
       continue;
     }
-    const float f = static_cast<float>(v.pos & 0xffffffffu) * (1.0f / 4294967296.0f);
+    const float f = Fraction(v.pos);
     const int ch = s.channels;
     const float al = data[i * ch], ar = data[i * ch + (stereo ? 1 : 0)];
     const float bl = v.looping ? data[0] : 0.0f;
@@ -231,6 +324,7 @@ void Mixer::Render(float* out, int frames) {
   }
   const float m0 = master_;
   const float dm = (master_target_ - m0) / static_cast<float>(frames);
+  if (tail_l_ == 0.0f && tail_r_ == 0.0f && m0 == 1.0f && dm == 0.0f) return;  // nothing to add or scale
   float m = m0;
   for (int k = 0; k < frames; ++k) {
     tail_l_ *= kTailDecay;
@@ -239,6 +333,10 @@ void Mixer::Render(float* out, int frames) {
     out[2 * k + 1] = (out[2 * k + 1] + tail_r_) * m;
     m += dm;
   }
+  // A decayed tail ends at zero rather than lingering among the denormals,
+  // whose arithmetic is many times slower.
+  if (std::fabs(tail_l_) < kTailFloor) tail_l_ = 0.0f;
+  if (std::fabs(tail_r_) < kTailFloor) tail_r_ = 0.0f;
   master_ = master_target_;
 }
 
