@@ -115,20 +115,22 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
   const std::size_t growth = static_cast<std::size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
   // SDL converts in int-sized buffers (a decoded ADPCM file is four times its size).
   if (whole > static_cast<std::size_t>(std::numeric_limits<int>::max() - 16) / growth) throw WavError("sound too long");
-  std::vector<Uint8> work(whole * growth + 16);
-  std::memcpy(work.data(), wav.data, whole);
-  cvt.buf = work.data();
+
+  auto sound = std::make_shared<SoundData>();
+  sound->channels = spec.channels;
+  sound->rate = spec.freq;
+  // Converted in place, in the sound's own buffer: one allocation per load,
+  // with the room SDL asks for (the file's bytes times the growth) and a little more.
+  sound->samples.resize((whole * growth + 16 + sizeof(float) - 1) / sizeof(float));
+  auto* buffer = reinterpret_cast<Uint8*>(sound->samples.data());
+  std::memcpy(buffer, wav.data, whole);
+  cvt.buf = buffer;
   cvt.len = static_cast<int>(whole);
   if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
     throw WavError(std::string("cannot convert samples: ") + SDL_GetError());
   }
   const std::size_t out_bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : whole;
-
-  auto sound = std::make_shared<SoundData>();
-  sound->channels = spec.channels;
-  sound->rate = spec.freq;
   sound->samples.resize(out_bytes / sizeof(float));
-  std::memcpy(sound->samples.data(), work.data(), sound->samples.size() * sizeof(float));
   // Only float files can hold these; one such sample would turn everything
   // mixed after it into noise or silence for the rest of the run.
   for (const float x : sound->samples) {
