@@ -9,14 +9,17 @@
 //                            pumping timed wait, a busy wait, and a timed wait
 //                            while a sound loops; percent of one core.
 //   overshoot [COUNT] [MS]   COUNT (default 1000) timed waits of MS (default 20)
-//                            ms, pumping and busy; how long past MS each lasted.
+//                            ms, back to back and begun at random moments,
+//                            pumping and busy; how long past MS each lasted.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/program.h"
@@ -91,6 +94,11 @@ class WaitBench final : public ringcall::Program {
 
   void MeasureCpu() {
     const int ms = g_settings.seconds * 1000;
+    // For comparison: what this machine charges for waking every millisecond at all.
+    ReportCpu("bare loop of 1 ms sleeps (baseline)", [&] {
+      const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+      while (Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     ReportCpu("timed wait (pumping), silent", [&] { TimedWait(ms); });
     ReportCpu("busy wait (no pump), silent", [&] { BusyWait(ms); });
     WriteTone(runtime().host().ProgramFolder() + "/" + kToneName);
@@ -103,28 +111,37 @@ class WaitBench final : public ringcall::Program {
     StopSound(GLoop);
   }
 
-  void ReportOvershoot(const char* what, std::vector<double>& over) {
+  // Overshoot of COUNT waits: from the call to the return, less the time asked for.
+  // With a millisecond tick a wait ends at the first tick past start + ms, so
+  // up to 1 ms of it comes from where in its tick the wait began: back-to-back
+  // waits begin just after a tick (the most), waits begun at random moments
+  // average half a tick.
+  template <class Wait>
+  void ReportOvershoot(const char* what, bool random_phase, Wait wait) {
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> phase_us(0, 999);
+    std::vector<double> over;
+    for (int i = 0; i < g_settings.count; ++i) {
+      if (random_phase) {
+        const Clock::time_point until = Clock::now() + std::chrono::microseconds(phase_us(random));
+        while (Clock::now() < until) {
+        }
+      }
+      const Clock::time_point t0 = Clock::now();
+      wait();
+      over.push_back(Seconds(Clock::now() - t0) * 1000.0 - g_settings.ms);
+    }
     std::sort(over.begin(), over.end());
     const auto at = [&](double q) { return over[static_cast<std::size_t>(q * static_cast<double>(over.size() - 1))]; };
-    std::printf("%-34s %zu waits of %d ms: overshoot median %.3f ms, 99th %.3f ms, max %.3f ms, min %.3f ms\n", what,
+    std::printf("%-40s %zu x %d ms: overshoot median %.3f ms, 99th %.3f ms, max %.3f ms, min %.3f ms\n", what,
                 over.size(), g_settings.ms, at(0.5), at(0.99), over.back(), over.front());
     std::fflush(stdout);
   }
 
   void MeasureOvershoot() {
-    std::vector<double> pumping, busy;
-    for (int i = 0; i < g_settings.count; ++i) {
-      const Clock::time_point t0 = Clock::now();
-      TimedWait(g_settings.ms);
-      pumping.push_back(Seconds(Clock::now() - t0) * 1000.0 - g_settings.ms);
-    }
-    ReportOvershoot("timed wait (pumping)", pumping);
-    for (int i = 0; i < g_settings.count; ++i) {
-      const Clock::time_point t0 = Clock::now();
-      BusyWait(g_settings.ms);
-      busy.push_back(Seconds(Clock::now() - t0) * 1000.0 - g_settings.ms);
-    }
-    ReportOvershoot("busy wait (no pump)", busy);
+    ReportOvershoot("timed wait (pumping), back to back", false, [&] { TimedWait(g_settings.ms); });
+    ReportOvershoot("timed wait (pumping), begun at random", true, [&] { TimedWait(g_settings.ms); });
+    ReportOvershoot("busy wait (no pump), begun at random", true, [&] { BusyWait(g_settings.ms); });
   }
 
   ringcall::SoundChannel GLoop{runtime().sound(), "GLoop"};
