@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Ringcall twice and runs every test in both builds: once optimised
 # (with the sound pack and its checks), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Works without a display or a sound card.
+# UndefinedBehaviorSanitizer; in between, fuzzes the WAV loader briefly. Works
+# without a display or a sound card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -9,6 +10,17 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# Thirty seconds of fuzzing the WAV loader, where clang is installed; the
+# corpus folder takes what it finds, tests/fuzz/corpus stays as committed.
+if command -v clang++ >/dev/null 2>&1; then
+  CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGCALL_FUZZ=ON \
+    -DRINGCALL_SOUND_PACK=OFF -DRINGCALL_BENCHMARKS=OFF
+  cmake --build build-fuzz -j "$jobs" --target wav_fuzzer
+  mkdir -p build-fuzz/found
+  ./build-fuzz/fuzz/wav_fuzzer build-fuzz/found tests/fuzz/corpus -max_total_time=30 \
+    -artifact_prefix=build-fuzz/ -print_final_stats=1
+fi
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRINGCALL_SANITIZE=ON \
   -DRINGCALL_SOUND_PACK=OFF -DRINGCALL_BENCHMARKS=OFF
