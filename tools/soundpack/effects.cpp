@@ -161,8 +161,8 @@ Samples Impact(Synth& s) {
     const char vowel = target == "body" ? 'o' : 'h';
     MixInto(out,
             Voice(s, len, Points({{0, grunt * 1.15}, {len / 1000.0, grunt * 0.8}}), Vowel(vowel, grunt > 140 ? 1.08 : 0.95),
-                  [len](double t) { return AttackDecay(t, 0.012, len / 4000.0); }, 0.35),
-            at + s.Len(35), 0.55);
+                  [len](double t) { return AttackDecay(t, 0.012, len / 3000.0); }, 0.3),
+            at + s.Len(30), 1.0);
   }
   return out;
 }
@@ -362,13 +362,14 @@ Samples Laugh(Synth& s) {
                       [](double u) { return Hump(u, 0.045); }, 1.0);
     MixInto(out, h, s.Len(t * 1000), 0.45 * strength);
     Samples a = Voice(s, voiced * 1000, Points({{0, pitch * 1.08}, {voiced, pitch * 0.9}}), Vowel(vowel[0], scale),
-                      [voiced](double u) { return AttackDecay(u, 0.012, voiced / 2.5) * (u < voiced ? 1 : 0); }, 0.18);
+                      [voiced](double u) { return AttackDecay(u, 0.012, voiced / 2.5) * std::clamp((voiced - u) / 0.025, 0.0, 1.0); },
+                      0.18);
     MixInto(out, a, s.Len((t + 0.03) * 1000), strength);
     t += period;
   }
   if (s.N("breath", 0) != 0) {
     // The breath drawn in after laughing.
-    MixInto(out, BandNoise(s, 380, 700, 4500, [](double u) { return Hump(u, 0.38) * 0.35; }), s.Len(t * 1000 + 60));
+    MixInto(out, BandNoise(s, 380, 500, 3000, [](double u) { return Hump(u, 0.38) * 0.06; }), s.Len(t * 1000 + 60));
   }
   if (wet > 0) AddRoom(out, s.rate(), {0.8, 0.4, wet, 20});
   return out;

@@ -47,6 +47,7 @@ Samples Thump(Synth& s, double len_ms, double f0, double f1, double glide_ms, do
     const double env = AttackDecay(t, 0.002, tau);
     out[i] = static_cast<float>(std::sin(2 * kPi * phase) * env);
   }
+  FadeOut(out, s.rate(), 5);  // whatever is left of the decay ends without a click
   return out;
 }
 
@@ -61,6 +62,7 @@ Samples SweptNoise(Synth& s, double len_ms, const Curve& centre, double q, const
     }
     out[i] = static_cast<float>(b.Process(a.Process(static_cast<float>(Noise(s)))) * env(t) * 2.0);
   }
+  FadeOut(out, s.rate(), 3);
   return out;
 }
 
@@ -73,6 +75,7 @@ Samples BandNoise(Synth& s, double len_ms, double low_hz, double high_hz, const 
     const double t = static_cast<double>(i) / s.rate();
     out[i] = static_cast<float>(lp.Process(hp.Process(static_cast<float>(Noise(s)))) * env(t));
   }
+  FadeOut(out, s.rate(), 3);
   return out;
 }
 
@@ -111,6 +114,8 @@ Samples Voice(Synth& s, double len_ms, const Curve& f0, const Formants& formants
     for (int k = 0; k < 3; ++k) sum += filters[k].Process(static_cast<float>(source)) * formants.gain[k];
     out[i] = static_cast<float>(sum * env(t) * 2.5);
   }
+  FadeIn(out, s.rate(), 2);
+  FadeOut(out, s.rate(), 8);
   return out;
 }
 
