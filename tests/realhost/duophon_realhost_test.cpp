@@ -24,12 +24,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBuiltDuophon = RINGCALL_DUOPHON_PATH;
 constexpr const char* kXvfbRun = RINGCALL_XVFB_RUN;
+constexpr const char* kXdotool = RINGCALL_XDOTOOL;
 constexpr int kDeviceRate = 48000;  // the disk driver plays at the rate asked for
 
 // A program folder holding a copy of the built duophon and, unless left out, its four sounds.
 class DuophonFolder {
  public:
-  explicit DuophonFolder(const std::vector<std::string>& left_out = {}, int word_ms = 400) {
+  explicit DuophonFolder(const std::vector<std::string>& left_out = {}, int word_ms = 400, int left_ms = 0) {
     fs::copy_file(kBuiltDuophon, program(), fs::copy_options::overwrite_existing);
     const auto add = [&](const std::string& name, const ToneSpec& spec) {
       for (const std::string& skip : left_out) {
@@ -38,7 +39,7 @@ class DuophonFolder {
       folder_.AddTone(name, spec);
     };
     add("bell.wav", {.ms = 300, .hz = 1000});
-    add("left.wav", {.ms = word_ms, .hz = 300});
+    add("left.wav", {.ms = left_ms > 0 ? left_ms : word_ms, .hz = 300});
     add("midpoint.wav", {.ms = word_ms, .hz = 500});
     add("right.wav", {.ms = word_ms, .hz = 700});
   }
@@ -138,6 +139,48 @@ TEST(DuophonOnRealHost, PlaysLeftCentreRightAndEndsByItself) {
   EXPECT_EQ(marks[last], 'R') << marks;
   // The closing silence: about 600 ms between the right word's end and the program's end.
   EXPECT_GE(marks.size() - 1 - last, 30u) << marks;
+}
+
+// While another window holds the focus the program is silent, and it is
+// heard again when its window has the focus back; its script runs on meanwhile.
+constexpr const char* kFocusAwayAndBack = R"sh(
+"$1" &
+program=$!
+window=$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
+root=$(xdotool search --maxdepth 0 --name '' | head -n 1)
+sleep 1
+xdotool windowfocus --sync "$root"
+sleep 1.5
+xdotool windowfocus --sync "$window"
+wait "$program"
+echo "status=$?"
+)sh";
+
+TEST(DuophonOnRealHost, SilentWhileAnotherWindowHasTheFocus) {
+  if (std::string(kXvfbRun).empty() || std::string(kXdotool).empty()) GTEST_SKIP() << "needs xvfb-run and xdotool";
+  // A long left word: the focus leaves and returns while it plays.
+  DuophonFolder duophon({}, 500, 5000);
+  const std::string recording = duophon.folder().PathOf("played.raw");
+  ChildRun run;
+  run.argv = {kXvfbRun, "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", kFocusAwayAndBack, "session",
+              duophon.program()};
+  run.set_env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording};
+  run.unset_env = {"SDL_VIDEODRIVER"};
+  run.output_folder = duophon.folder().path();
+  const ChildResult result = RunChild(run);
+  ASSERT_FALSE(result.timed_out) << result.out << result.err;
+  EXPECT_NE(result.out.find("status=0"), std::string::npos) << result.out << result.err;
+
+  const std::string marks = Sides(ReadFloats(recording));
+  const std::size_t first = marks.find('L'), last = marks.rfind('L');
+  ASSERT_NE(first, std::string::npos) << marks;
+  const std::string left_word = marks.substr(first, last - first + 1);
+  // Muted for about 1.5 s in the middle of the left word, and heard again after.
+  const std::size_t gap = left_word.find(std::string(100, '.'));
+  EXPECT_NE(gap, std::string::npos) << marks;
+  // The word went on while muted: it ends about 5 s after it began, not 1.5 s later.
+  EXPECT_LT(left_word.size(), 600u) << marks;
+  EXPECT_EQ(Stretches(marks), "LCR") << marks;
 }
 
 // Runs duophon without any display: SDL's dummy video driver stands in for
