@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 
 #include "tests/trainer/trainer_fixture.h"
 
@@ -48,7 +47,8 @@ std::vector<std::string> SceneOf(const SimRun& run) {
   bool door = false;
   for (const std::string& line : Actions(run, 0, narration + 3)) {
     door = door || line == "GPrompt load dooropen.wav";
-    out.push_back(door ? line : std::regex_replace(line, std::regex("load step[123]\\.wav"), "load step?.wav"));
+    const bool footstep = line == "GPrompt load step1.wav" || line == "GPrompt load step2.wav" || line == "GPrompt load step3.wav";
+    out.push_back(footstep && !door ? "GPrompt load step?.wav" : line);
   }
   return out;
 }

@@ -2,6 +2,8 @@
 // the keys it ignores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/trainer/trainer_fixture.h"
 
 namespace ringcall::testing {
@@ -50,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Demonstration{"o", "jabhead.wav", 0, "GEffect pan -800..1000 (1801)", "rjh.wav"},
                       Demonstration{"7", "hookhead.wav", 14000, "GEffect pan -800..1000 (1801)", "rhm.wav"},
                       Demonstration{"8", "hookhead.wav", 0, "GEffect pan -800..1000 (1801)", "rhh.wav"},
-                      Demonstration{"9", "jabhead.wav", 0, "GEffect pan 1", "uc.wav"}));
+                      Demonstration{"9", "jabhead.wav", 0, "GEffect pan 1", "uc.wav"}),
+    [](const auto& info) { return std::string("Key_") + info.param.key; });
 
 struct Explanation {
   const char* keys;
@@ -74,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(Trainer, Explanations,
                                            Explanation{"shift+9", "thub.wav", "shfty.wav"},
                                            Explanation{"ctrl+9", "uc.wav", "shfth.wav"},
                                            Explanation{"shift+8", "duck.wav", "ctrly.wav"},
-                                           Explanation{"ctrl+i", "lph.wav", "shftg.wav"}));
+                                           Explanation{"ctrl+i", "lph.wav", "shftg.wav"}),
+                         [](const auto& info) {
+                           std::string name = info.param.keys;
+                           std::replace(name.begin(), name.end(), '+', '_');
+                           return name;
+                         });
 
 TEST(PunchScan, APunchKeyCutsTheDemonstrationAndSkipsTheName) {
   const SimRun run = Scan("1000 j\n1100 k");
