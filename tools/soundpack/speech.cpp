@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -87,8 +88,9 @@ RoomSpec RoomNamed(const std::string& name, int line) {
   throw ManifestError("manifest line " + std::to_string(line) + ": unknown room " + name);
 }
 
-// The voice's character, applied to the raw synthesizer output.
-void Shape(Clip& clip, const Options& options, double pitch, int line) {
+// The voice's character, applied to the raw synthesizer output. Returns the
+// length of the words themselves, before the room's tail.
+double Shape(Clip& clip, const Options& options, double pitch, int line) {
   if (pitch != 1.0) {
     // The words were spoken `pitch` times slower; playing them `pitch` times
     // faster restores their length and raises the voice by that factor.
@@ -111,6 +113,7 @@ void Shape(Clip& clip, const Options& options, double pitch, int line) {
   }
   const std::string room = options.Text("room", "none");
   TrimSilence(clip.samples, clip.rate, -50, 15);
+  const double words_ms = 1000.0 * static_cast<double>(clip.samples.size()) / clip.rate;
   if (room != "none") {
     RoomSpec spec = RoomNamed(room, line);
     spec.wet = options.Number("wet", spec.wet);
@@ -119,7 +122,14 @@ void Shape(Clip& clip, const Options& options, double pitch, int line) {
     // announcements one after another, each waiting for the last to end.
     TrimSilence(clip.samples, clip.rate, -38, 20);
   }
+  return words_ms;
 }
+
+// Room left at the end of a held clip for the start of its tail.
+constexpr double kTailMs = 100;
+// Speaking faster than this share of the synthesizer's natural pace costs
+// clarity: words that need more must be shortened in the manifest instead.
+constexpr double kFastest = 0.85;
 
 }  // namespace
 
@@ -129,13 +139,19 @@ Clip SynthesizeSpeech(const Entry& entry, const Voice& voice, const Options& opt
   const double max_ms = options.Number("max", 0);
   const double level = options.Number("level", -20);
   Clip clip;
-  for (int attempt = 0;; ++attempt) {
+  const double fastest = std::min(stretch, 1.0) * kFastest;
+  for (;;) {
     clip = RunSynthesizer(voice, options, entry.words, stretch * pitch, work);
-    Shape(clip, options, pitch, entry.line_number);
-    const double ms = 1000.0 * static_cast<double>(clip.samples.size()) / clip.rate;
-    if (max_ms <= 0 || ms <= max_ms || attempt == 3) break;
-    // Too long for the time the game gives it: speak faster rather than cut.
-    stretch *= std::max(0.6, max_ms / ms * 0.97);
+    const double words_ms = Shape(clip, options, pitch, entry.line_number);
+    if (max_ms <= 0 || words_ms <= max_ms - kTailMs) break;
+    // Too long for the time the game gives it: a little faster, within reason.
+    const double faster = stretch * (max_ms - kTailMs) / words_ms * 0.98;
+    if (faster < fastest) {
+      throw ManifestError("manifest line " + std::to_string(entry.line_number) + ": the words of " + entry.file +
+                          " take " + std::to_string(static_cast<int>(words_ms)) + " ms even spoken faster; max=" +
+                          std::to_string(static_cast<int>(max_ms)) + " needs fewer words");
+    }
+    stretch = faster;
   }
   Normalize(clip.samples, clip.rate, level, -1.5);
   if (max_ms > 0) CutTo(clip.samples, clip.rate, max_ms);
