@@ -326,7 +326,8 @@ void TrimSilence(Samples& x, int rate, double threshold_db, double pad_ms) {
 }
 
 void CutTo(Samples& x, int rate, double ms) {
-  const std::size_t n = MsToSamples(ms, rate);
+  // Rounded down: a clip held `ms` must not outlast the hold by a sample.
+  const auto n = static_cast<std::size_t>(std::floor(std::max(ms, 0.0) * rate / 1000.0));
   if (x.size() <= n) return;
   x.resize(n);
   FadeOut(x, rate, 30);

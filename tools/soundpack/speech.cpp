@@ -153,6 +153,13 @@ Clip SynthesizeSpeech(const Entry& entry, const Voice& voice, const Options& opt
     }
     stretch = faster;
   }
+  // One rate for the whole pack: flite speaks at 16000 Hz, and the player's
+  // mixer, which interpolates linearly, leaves fainter images of speech
+  // resampled well here than of speech at a low rate.
+  if (const int rate = static_cast<int>(options.Number("rate", 22050)); rate != clip.rate) {
+    clip.samples = Resample(clip.samples, clip.rate, rate);
+    clip.rate = rate;
+  }
   Normalize(clip.samples, clip.rate, level, -1.5);
   if (max_ms > 0) CutTo(clip.samples, clip.rate, max_ms);
   return clip;

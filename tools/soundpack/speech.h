@@ -20,8 +20,8 @@ void RunProgram(const std::vector<std::string>& args);
 
 // `options` holds the entry's options over the voice's. `work` is a path
 // prefix for the synthesizer's temporary file. The result is trimmed, at the
-// voice's loudness and within the entry's max length (spoken faster first,
-// cut only as a last resort).
+// voice's loudness, at the entry's rate (22050 Hz unless it says otherwise)
+// and within its max length (spoken a little faster first, then its tail cut).
 Clip SynthesizeSpeech(const Entry& entry, const Voice& voice, const Options& options, const std::string& work);
 
 }  // namespace ringcall::soundpack
