@@ -310,13 +310,21 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
   v.last_r = v.playing ? r : 0.0f;
 }
 
+void Mixer::SetEndListener(EndListener listener, void* context) {
+  std::lock_guard lock(mutex_);
+  end_listener_ = listener;
+  end_context_ = context;
+}
+
 void Mixer::Render(float* out, int frames) {
   std::fill(out, out + 2 * frames, 0.0f);
   if (frames <= 0) return;
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  bool ended = false;
   for (Voice& v : voices_) {
     if (v.playing && v.sound) {
       RenderVoice(v, out, frames);
+      ended = ended || !v.playing;
     } else {
       v.cur_l = v.gain_l;
       v.cur_r = v.gain_r;
@@ -324,7 +332,14 @@ void Mixer::Render(float* out, int frames) {
   }
   const float m0 = master_;
   const float dm = (master_target_ - m0) / static_cast<float>(frames);
-  if (tail_l_ == 0.0f && tail_r_ == 0.0f && m0 == 1.0f && dm == 0.0f) return;  // nothing to add or scale
+  const EndListener listener = ended ? end_listener_ : nullptr;
+  void* const context = end_context_;
+  if (tail_l_ != 0.0f || tail_r_ != 0.0f || m0 != 1.0f || dm != 0.0f) ApplyTailsAndMaster(out, frames, m0, dm);
+  lock.unlock();
+  if (listener != nullptr) listener(context);
+}
+
+void Mixer::ApplyTailsAndMaster(float* out, int frames, float m0, float dm) {
   float m = m0;
   for (int k = 0; k < frames; ++k) {
     tail_l_ *= kTailDecay;

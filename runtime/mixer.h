@@ -41,6 +41,12 @@ class Mixer {
   // Silences everything (the window lost the focus) or brings it back.
   void SetMuted(bool muted);
 
+  // Called on the rendering thread, outside the lock, after a period in which
+  // a sound played once reached its end: a script waiting on it can look again
+  // at once instead of polling.
+  using EndListener = void (*)(void* context);
+  void SetEndListener(EndListener listener, void* context);
+
   // Mixes the next `frames` stereo frames into `out` (interleaved, left first).
   void Render(float* out, int frames);
   // Moves every voice on by `frames` without producing sound.
@@ -69,12 +75,16 @@ class Mixer {
   void UpdateStep(Voice& v) const;
   void Silence(Voice& v);  // a playing voice stops: its last sample decays instead of jumping to 0
   void RenderVoice(Voice& v, float* out, int frames);
+  // Adds the decaying tails of stopped voices and applies the master gain (muting).
+  void ApplyTailsAndMaster(float* out, int frames, float m0, float dm);
 
   int device_rate_;
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
   float tail_l_ = 0, tail_r_ = 0;  // decaying remainder of stopped voices
   float master_ = 1, master_target_ = 1;
+  EndListener end_listener_ = nullptr;
+  void* end_context_ = nullptr;
 };
 
 }  // namespace ringcall

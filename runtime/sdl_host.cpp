@@ -17,7 +17,11 @@ using namespace std::chrono_literals;
 
 constexpr int kWantedRate = 48000;
 constexpr int kWantedPeriod = 256;  // frames: a start or a stop is heard within a few ms
-constexpr std::chrono::microseconds kLongestPause = 1ms;
+// A wait that only a key or a sound's end can finish still looks again this
+// often, in case a wake-up was lost.
+constexpr std::chrono::milliseconds kIdleLook = 20ms;
+// The last stretch before a deadline is slept exactly rather than on the event queue.
+constexpr std::chrono::milliseconds kExactStretch = 2ms;
 // A busy wait delivers no key, but focus changes and the close button still act this soon.
 constexpr std::chrono::milliseconds kBusyWindowCheck = 10ms;
 
@@ -102,6 +106,8 @@ void SdlHost::OpenSoundDevice() {
   if (device_ == 0) throw ProgramFailure(std::string("no sound device: ") + SDL_GetError());
   period_ = have.samples;
   mixer_.SetDeviceRate(have.freq);
+  wake_event_ = SDL_RegisterEvents(1);
+  mixer_.SetEndListener(&SdlHost::OnSoundEnded, this);
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -151,25 +157,60 @@ void SdlHost::HandleWindowEventsOnly() {
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) HandleWindowEvent(event);
 }
 
-void SdlHost::BetweenPasses(Tick deadline, bool pumping) {
-  // Yield for at most about a millisecond: a waiting program uses almost no
-  // processor, keys act at the next pass, and a timed wait wakes as the tick
-  // reaches its deadline rather than up to a pause later.
-  const Clock::time_point now = Clock::now();
-  Clock::duration pause = kLongestPause;
-  if (deadline != kUntilEvent && deadline != kNextMillisecond) {
-    const Tick ahead = deadline - Now();
-    if (ahead <= 0) return;
-    if (ahead <= 2) pause = std::min(pause, origin_ + std::chrono::milliseconds(deadline) - now);
-    if (pause <= Clock::duration::zero()) return;
+void SdlHost::OnSoundEnded(void* self) {
+  auto* host = static_cast<SdlHost*>(self);
+  {
+    std::lock_guard lock(host->wake_mutex_);
+    ++host->ends_;
   }
-  if (!pumping && now >= next_window_check_) {
+  host->wake_.notify_one();
+  if (host->wake_event_ != static_cast<Uint32>(-1)) {
+    SDL_Event event{};
+    event.type = host->wake_event_;
+    SDL_PushEvent(&event);  // wakes a pumping wait; the next pump takes it and ignores it
+  }
+}
+
+void SdlHost::BetweenPasses(Tick deadline, bool pumping) {
+  // The processor is given up until something can change the wait's outcome:
+  // its deadline, a key or window event, or the end of a sound (the mixer
+  // wakes the script when one ends). A waiting program so uses next to no
+  // processor, keys act at once, and timed waits end on their tick.
+  const Clock::time_point now = Clock::now();
+  Clock::time_point until = now + kIdleLook;
+  if (deadline == kNextMillisecond) {
+    until = now + 1ms;
+  } else if (deadline != kUntilEvent) {
+    until = std::min(until, origin_ + std::chrono::milliseconds(deadline));
+    if (until <= now) return;
+  }
+  if (pumping) {
+    WaitForEvent(until);
+  } else {
+    WaitForSoundEnd(until);
+  }
+}
+
+void SdlHost::WaitForEvent(Clock::time_point until) {
+  const Clock::duration left = until - Clock::now();
+  if (left > kExactStretch) {
+    // Whole milliseconds on the event queue, stopping short of the deadline.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left - 1ms).count();
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    return;
+  }
+  std::this_thread::sleep_until(until);
+}
+
+void SdlHost::WaitForSoundEnd(Clock::time_point until) {
+  const Clock::time_point now = Clock::now();
+  if (now >= next_window_check_) {
     HandleWindowEventsOnly();
     next_window_check_ = now + kBusyWindowCheck;
   }
-  // A pumping wait needs no wake-up on events: the next pass pumps them, at
-  // most a pause after they arrived.
-  std::this_thread::sleep_for(pause);
+  std::unique_lock lock(wake_mutex_);
+  wake_.wait_until(lock, std::min(until, next_window_check_), [this] { return ends_ != ends_seen_; });
+  ends_seen_ = ends_;
 }
 
 std::uint64_t SdlHost::TimeOfDay() {

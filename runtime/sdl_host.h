@@ -4,6 +4,9 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "runtime/host.h"
@@ -45,6 +48,12 @@ class SdlHost final : public Host {
   void HandleWindowEvent(const SDL_Event& event);
   // Takes the window events waiting behind queued keys, leaving the keys.
   void HandleWindowEventsOnly();
+  // A sound played once reached its end (on the audio thread): wakes the script.
+  static void OnSoundEnded(void* self);
+  // Sleeps until `until`, or until a key, a window event or a sound's end.
+  void WaitForEvent(Clock::time_point until);
+  // Sleeps until `until`, or until a sound's end; keys stay queued.
+  void WaitForSoundEnd(Clock::time_point until);
 
   std::string program_name_;
   std::string folder_;
@@ -56,6 +65,12 @@ class SdlHost final : public Host {
   int period_ = 0;
   bool video_started_ = false;
   bool audio_started_ = false;
+  // Sound ends reach a pumping wait as this event type, a busy wait through the counter.
+  Uint32 wake_event_ = static_cast<Uint32>(-1);
+  std::mutex wake_mutex_;
+  std::condition_variable wake_;
+  std::uint64_t ends_ = 0;       // sounds that reached their end, counted on the audio thread
+  std::uint64_t ends_seen_ = 0;  // as far as a busy wait has looked
 };
 
 // Runs `make` on the real host: the entry point of every program.
