@@ -95,20 +95,20 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
 
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) throw WavError(SDL_GetError());
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wav_format{};
   SdlWavBuffer wav;
   Uint32 length = 0;
-  if (SDL_LoadWAV_RW(rw, 1, &spec, &wav.data, &length) == nullptr) {
+  if (SDL_LoadWAV_RW(rw, 1, &wav_format, &wav.data, &length) == nullptr) {
     throw WavError(std::string("malformed WAV data: ") + SDL_GetError());
   }
-  if (spec.channels < 1 || spec.channels > 2) throw WavError("only mono and stereo sounds are supported");
-  if (spec.freq < 1000 || spec.freq > 384000) throw WavError("sample rate out of range");
+  if (wav_format.channels < 1 || wav_format.channels > 2) throw WavError("only mono and stereo sounds are supported");
+  if (wav_format.freq < 1000 || wav_format.freq > 384000) throw WavError("sample rate out of range");
 
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS, wav_format.channels, wav_format.freq) < 0) {
     throw WavError(std::string("unsupported sample format: ") + SDL_GetError());
   }
-  const std::size_t frame_bytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+  const std::size_t frame_bytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(wav_format.format) / 8) * wav_format.channels;
   const std::size_t whole = length - length % frame_bytes;
   // The device cannot make a sound of no frames at all.
   if (whole == 0) throw WavError("no sound data: the data chunk holds not one whole frame");
@@ -117,8 +117,8 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
   if (whole > static_cast<std::size_t>(std::numeric_limits<int>::max() - 16) / growth) throw WavError("sound too long");
 
   auto sound = std::make_shared<SoundData>();
-  sound->channels = spec.channels;
-  sound->rate = spec.freq;
+  sound->channels = wav_format.channels;
+  sound->rate = wav_format.freq;
   // Converted in place, in the sound's own buffer: one allocation per load,
   // with the room SDL asks for (the file's bytes times the growth) and a little more.
   sound->samples.resize((whole * growth + 16 + sizeof(float) - 1) / sizeof(float));
@@ -137,7 +137,7 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
     if (!std::isfinite(x)) throw WavError("sample data holds values that are not numbers");
     if (std::fabs(x) > kMaxSampleMagnitude) throw WavError("sample values beyond 60 dB over full scale");
   }
-  sound->frames = static_cast<std::int64_t>(sound->samples.size() / static_cast<std::size_t>(spec.channels));
+  sound->frames = static_cast<std::int64_t>(sound->samples.size() / static_cast<std::size_t>(wav_format.channels));
   return sound;
 }
 

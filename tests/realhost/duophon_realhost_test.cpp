@@ -32,11 +32,11 @@ class DuophonFolder {
  public:
   explicit DuophonFolder(const std::vector<std::string>& left_out = {}, int word_ms = 400, int left_ms = 0) {
     fs::copy_file(kBuiltDuophon, program(), fs::copy_options::overwrite_existing);
-    const auto add = [&](const std::string& name, const ToneSpec& spec) {
+    const auto add = [&](const std::string& name, const ToneSpec& tone) {
       for (const std::string& skip : left_out) {
         if (skip == name) return;
       }
-      folder_.AddTone(name, spec);
+      folder_.AddTone(name, tone);
     };
     add("bell.wav", {.ms = 300, .hz = 1000});
     add("left.wav", {.ms = left_ms > 0 ? left_ms : word_ms, .hz = 300});

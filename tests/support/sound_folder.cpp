@@ -60,10 +60,10 @@ void SoundFolder::AddFile(const std::string& name, const std::vector<std::uint8_
   if (!out) throw std::runtime_error("cannot write " + PathOf(name));
 }
 
-void SoundFolder::AddTone(const std::string& name, const ToneSpec& spec) { AddFile(name, ToneWav(spec)); }
+void SoundFolder::AddTone(const std::string& name, const ToneSpec& tone) { AddFile(name, ToneWav(tone)); }
 
-void SoundFolder::AddTones(const std::vector<std::string>& names, const ToneSpec& spec) {
-  for (const std::string& n : names) AddTone(n, spec);
+void SoundFolder::AddTones(const std::vector<std::string>& names, const ToneSpec& tone) {
+  for (const std::string& n : names) AddTone(n, tone);
 }
 
 }  // namespace ringcall::testing

@@ -26,8 +26,8 @@ class SoundFolder {
   std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
 
   // Writes `name` as a 16-bit PCM tone.
-  void AddTone(const std::string& name, const ToneSpec& spec = {});
-  void AddTones(const std::vector<std::string>& names, const ToneSpec& spec = {});
+  void AddTone(const std::string& name, const ToneSpec& tone = {});
+  void AddTones(const std::vector<std::string>& names, const ToneSpec& tone = {});
   // Writes `name` with exactly these bytes.
   void AddFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
@@ -36,6 +36,6 @@ class SoundFolder {
 };
 
 // A 16-bit PCM WAV file of a sine tone.
-std::vector<std::uint8_t> ToneWav(const ToneSpec& spec);
+std::vector<std::uint8_t> ToneWav(const ToneSpec& tone);
 
 }  // namespace ringcall::testing

@@ -42,8 +42,8 @@ Samples Footstep(Synth& s) {
   }
   const std::string room = s.S("room", "none");
   if (room != "none") {
-    RoomSpec spec{room == "hall" ? 0.8 : 0.45, 0.5, s.N("wet", 0.25), 12};
-    AddRoom(out, s.rate(), spec);
+    RoomSpec room_shape{room == "hall" ? 0.8 : 0.45, 0.5, s.N("wet", 0.25), 12};
+    AddRoom(out, s.rate(), room_shape);
   }
   if (len > 0) CutTo(out, s.rate(), len);
   return out;

@@ -115,9 +115,9 @@ double Shape(Clip& clip, const Options& options, double pitch, int line) {
   TrimSilence(clip.samples, clip.rate, -50, 15);
   const double words_ms = 1000.0 * static_cast<double>(clip.samples.size()) / clip.rate;
   if (room != "none") {
-    RoomSpec spec = RoomNamed(room, line);
-    spec.wet = options.Number("wet", spec.wet);
-    AddRoom(clip.samples, clip.rate, spec);
+    RoomSpec room_shape = RoomNamed(room, line);
+    room_shape.wet = options.Number("wet", room_shape.wet);
+    AddRoom(clip.samples, clip.rate, room_shape);
     // The room's tail is kept only while it is clearly heard: the games chain
     // announcements one after another, each waiting for the last to end.
     TrimSilence(clip.samples, clip.rate, -38, 20);
