@@ -8,17 +8,6 @@ namespace ringcall::testing {
 
 namespace {
 
-class Recorder : public SimulationAgent {
- public:
-  explicit Recorder(std::vector<Event>& out) : out_(out) {}
-  void OnTrace(const TraceEvent& e) override {
-    out_.push_back(Event{e.time, e.kind, std::string(e.channel), std::string(e.text), e.value, e.mask, FormatTraceLine(e)});
-  }
-
- private:
-  std::vector<Event>& out_;
-};
-
 // The program the simulator runs: a career game whose load script is the scenario.
 class HarnessProgram final : public Program {
  public:
@@ -126,7 +115,7 @@ SimRun RunBout(CareerFixture& fixture, const BoutScenario& scenario, const std::
   g_rules = fixture.game() == "korlu" ? &career::KorluRules() : &career::VennorRules();
   g_scenario = &scenario;
   SimRun run;
-  Recorder recorder(run.events);
+  TraceRecorder recorder(run.events);
   SimulationOptions options;
   options.host.folder = fixture.sounds().path();
   options.host.seed = seed;

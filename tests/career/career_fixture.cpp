@@ -19,17 +19,9 @@ CareerFixture::CareerFixture(const std::string& game, int default_ms, const std:
     const auto it = lengths.find(name);
     sounds_.AddTone(name, ToneSpec{.ms = it == lengths.end() ? default_ms : it->second});
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "ringcall-career-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  work_dir_ = pattern;
 }
 
-CareerFixture::~CareerFixture() {
-  std::error_code ec;
-  std::filesystem::remove_all(work_dir_, ec);
-}
-
-std::string CareerFixture::SavePath() const { return work_dir_ + "/" + game_ + ".com"; }
+std::string CareerFixture::SavePath() const { return work_dir_.PathOf(game_ + ".com"); }
 
 void CareerFixture::WriteSave(const std::string& content) const {
   std::ofstream out(SavePath(), std::ios::binary);
@@ -60,7 +52,7 @@ class WarningCollector : public SimulationAgent {
 CareerRun CareerFixture::Run(const std::string& keys, Tick max_ms, std::uint64_t seed,
                              std::vector<SimulationAgent*> agents) const {
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(work_dir_);
+  std::filesystem::current_path(work_dir_.path());
   CareerRun run;
   WarningCollector warnings(run.warnings);
   agents.push_back(&warnings);

@@ -20,14 +20,13 @@ class CareerFixture {
   // `game` is "korlu" or "vennor". Every sound of the game's catalogue is a
   // tone of `default_ms`; `lengths` overrides single files ("bell.wav" -> 300).
   explicit CareerFixture(const std::string& game, int default_ms = 200, const std::map<std::string, int>& lengths = {});
-  ~CareerFixture();
   CareerFixture(const CareerFixture&) = delete;
   CareerFixture& operator=(const CareerFixture&) = delete;
 
   const std::string& game() const { return game_; }
   SoundFolder& sounds() { return sounds_; }
   // The current directory while a run is simulated (the save file lives here).
-  const std::string& work_dir() const { return work_dir_; }
+  const std::string& work_dir() const { return work_dir_.path(); }
   std::string SavePath() const;
   // Writes the save file with exactly `content`.
   void WriteSave(const std::string& content) const;
@@ -41,7 +40,7 @@ class CareerFixture {
  private:
   std::string game_;
   SoundFolder sounds_;
-  std::string work_dir_;
+  TempFolder work_dir_;
 };
 
 }  // namespace ringcall::testing

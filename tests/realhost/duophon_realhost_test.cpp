@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/realhost/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/realhost/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 #include "utilities/sound_browser.h"
 

@@ -16,17 +16,6 @@ std::unique_ptr<Program> MakeProbe(Runtime& runtime) {
   return std::make_unique<ProbeProgram>(runtime, *g_setup, *g_marks);
 }
 
-class Recorder : public SimulationAgent {
- public:
-  explicit Recorder(std::vector<Event>& out) : out_(out) {}
-  void OnTrace(const TraceEvent& e) override {
-    out_.push_back(Event{e.time, e.kind, std::string(e.channel), std::string(e.text), e.value, e.mask, FormatTraceLine(e)});
-  }
-
- private:
-  std::vector<Event>& out_;
-};
-
 }  // namespace
 
 ProbeProgram::ProbeProgram(Runtime& runtime, const ProbeSetup& setup, std::vector<testing::Mark>& marks)
@@ -39,33 +28,6 @@ void ProbeProgram::OnKey(KeyDown key) {
 }
 
 void ProbeProgram::Mark(const std::string& label) { marks_.push_back({label, GetTickCount(), runtime().latch}); }
-
-std::vector<std::string> ProbeRun::Lines() const {
-  return Lines([](const Event&) { return true; });
-}
-
-std::vector<std::string> ProbeRun::Lines(const std::function<bool(const Event&)>& keep) const {
-  std::vector<std::string> lines;
-  for (const Event& e : events) {
-    if (keep(e)) lines.push_back(e.line);
-  }
-  return lines;
-}
-
-std::optional<std::size_t> ProbeRun::Find(const std::function<bool(const Event&)>& match, std::size_t from) const {
-  for (std::size_t i = from; i < events.size(); ++i) {
-    if (match(events[i])) return i;
-  }
-  return std::nullopt;
-}
-
-std::vector<Tick> ProbeRun::Times(const std::function<bool(const Event&)>& match) const {
-  std::vector<Tick> times;
-  for (const Event& e : events) {
-    if (match(e)) times.push_back(e.time);
-  }
-  return times;
-}
 
 const Mark& ProbeRun::At(const std::string& label) const {
   for (const Mark& m : marks) {
@@ -89,7 +51,7 @@ ProbeFolder::ProbeFolder() {
 
 ProbeRun ProbeFolder::Run(const ProbeSetup& setup) const {
   ProbeRun run;
-  Recorder recorder(run.events);
+  TraceRecorder recorder(run.events);
   std::ostringstream trace;
   SimulationOptions options;
   options.host.folder = sounds_.path();

@@ -32,20 +32,10 @@ struct ProbeSetup {
   Tick max_ms = 600'000;
 };
 
-struct ProbeRun {
-  SimulationResult result;
-  std::vector<Event> events;
+struct ProbeRun : SimRun {
   std::vector<Mark> marks;
   std::string trace;  // exactly what `simulate --trace` writes
 
-  // The trace lines, one string each.
-  std::vector<std::string> Lines() const;
-  // The trace lines of the events `keep` accepts.
-  std::vector<std::string> Lines(const std::function<bool(const Event&)>& keep) const;
-  // Index of the first event at or after `from` that `match` accepts.
-  std::optional<std::size_t> Find(const std::function<bool(const Event&)>& match, std::size_t from = 0) const;
-  // The times of the events `match` accepts.
-  std::vector<Tick> Times(const std::function<bool(const Event&)>& match) const;
   // The mark with this label (fails the test when there is none).
   const Mark& At(const std::string& label) const;
   bool Has(const std::string& label) const;

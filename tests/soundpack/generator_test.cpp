@@ -12,6 +12,7 @@
 #include "tools/soundpack/dsp.h"
 #include "tools/soundpack/generate.h"
 #include "tools/soundpack/manifest.h"
+#include "tests/support/sound_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -67,37 +68,20 @@ TEST(Manifest, MistakesAreReportedWithTheirLine) {
   }
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "soundpack-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 class SmallPack : public ::testing::Test {
  protected:
-  void WriteManifest(const std::string& text) { std::ofstream(dir_.path() / "manifest.txt") << text; }
+  void WriteManifest(const std::string& text) { std::ofstream(fs::path(dir_.path()) / "manifest.txt") << text; }
   PackReport Build() {
     PackOptions o;
-    o.manifest_path = (dir_.path() / "manifest.txt").string();
-    o.out_dir = (dir_.path() / "bin").string();
-    o.stamp_dir = (dir_.path() / "stamps").string();
+    o.manifest_path = (fs::path(dir_.path()) / "manifest.txt").string();
+    o.out_dir = (fs::path(dir_.path()) / "bin").string();
+    o.stamp_dir = (fs::path(dir_.path()) / "stamps").string();
     o.jobs = 2;
     return BuildPack(o);
   }
-  fs::path Out(const std::string& name) const { return dir_.path() / "bin" / name; }
+  fs::path Out(const std::string& name) const { return fs::path(dir_.path()) / "bin" / name; }
 
-  TempDir dir_;
+  testing::TempFolder dir_;
 };
 
 TEST_F(SmallPack, MakesOnlyWhatChangedAndRemovesWhatLeft) {

@@ -6,18 +6,9 @@
 
 namespace ringcall::testing {
 
-namespace {
-class Recorder : public SimulationAgent {
- public:
-  explicit Recorder(std::vector<Event>& out) : out_(out) {}
-  void OnTrace(const TraceEvent& e) override {
-    out_.push_back(Event{e.time, e.kind, std::string(e.channel), std::string(e.text), e.value, e.mask, FormatTraceLine(e)});
-  }
-
- private:
-  std::vector<Event>& out_;
-};
-}  // namespace
+void TraceRecorder::OnTrace(const TraceEvent& e) {
+  out_.push_back(Event{e.time, e.kind, std::string(e.channel), std::string(e.text), e.value, e.mask, FormatTraceLine(e)});
+}
 
 std::optional<std::size_t> SimRun::Find(const std::function<bool(const Event&)>& match, std::size_t from) const {
   for (std::size_t i = from; i < events.size(); ++i) {
@@ -38,6 +29,22 @@ std::vector<std::string> SimRun::Loads(std::string_view ch) const {
   return out;
 }
 
+std::vector<std::string> SimRun::Lines(const std::function<bool(const Event&)>& keep) const {
+  std::vector<std::string> lines;
+  for (const Event& e : events) {
+    if (!keep || keep(e)) lines.push_back(e.line);
+  }
+  return lines;
+}
+
+std::vector<Tick> SimRun::Times(const std::function<bool(const Event&)>& match) const {
+  std::vector<Tick> times;
+  for (const Event& e : events) {
+    if (match(e)) times.push_back(e.time);
+  }
+  return times;
+}
+
 std::string SimRun::Text() const {
   std::string text;
   for (const Event& e : events) text += e.line + '\n';
@@ -48,7 +55,7 @@ SimRun RunSim(const SimSetup& setup) {
   const ProgramInfo* program = FindProgram(setup.program);
   if (program == nullptr) throw std::invalid_argument("unknown program " + setup.program);
   SimRun run;
-  Recorder recorder(run.events);
+  TraceRecorder recorder(run.events);
   SimulationOptions options;
   options.host.folder = setup.folder;
   options.host.seed = setup.seed;

@@ -27,6 +27,16 @@ struct Event {
   }
 };
 
+// Keeps every trace event of a run, as it happens.
+class TraceRecorder : public SimulationAgent {
+ public:
+  explicit TraceRecorder(std::vector<Event>& out) : out_(out) {}
+  void OnTrace(const TraceEvent& e) override;
+
+ private:
+  std::vector<Event>& out_;
+};
+
 struct SimRun {
   SimulationResult result;
   std::vector<Event> events;
@@ -39,6 +49,10 @@ struct SimRun {
   std::vector<std::string> Loads(std::string_view ch = {}) const;
   // Every trace line joined with newlines.
   std::string Text() const;
+  // The trace lines of the events `keep` accepts (all of them by default).
+  std::vector<std::string> Lines(const std::function<bool(const Event&)>& keep = {}) const;
+  // The times of the events `match` accepts.
+  std::vector<Tick> Times(const std::function<bool(const Event&)>& match) const;
 };
 
 struct SimSetup {

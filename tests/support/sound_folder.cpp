@@ -43,13 +43,13 @@ std::vector<std::uint8_t> ToneWav(const ToneSpec& s) {
   return out;
 }
 
-SoundFolder::SoundFolder() {
+TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ringcall-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
   path_ = pattern;
 }
 
-SoundFolder::~SoundFolder() {
+TempFolder::~TempFolder() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

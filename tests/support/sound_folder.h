@@ -15,15 +15,25 @@ struct ToneSpec {
   double amplitude = 0.5;
 };
 
-class SoundFolder {
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class TempFolder {
  public:
-  SoundFolder();
-  ~SoundFolder();
-  SoundFolder(const SoundFolder&) = delete;
-  SoundFolder& operator=(const SoundFolder&) = delete;
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& path() const { return path_; }
   std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+class SoundFolder {
+ public:
+  const std::string& path() const { return folder_.path(); }
+  std::string PathOf(const std::string& name) const { return folder_.PathOf(name); }
 
   // Writes `name` as a 16-bit PCM tone.
   void AddTone(const std::string& name, const ToneSpec& tone = {});
@@ -32,7 +42,7 @@ class SoundFolder {
   void AddFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
  private:
-  std::string path_;
+  TempFolder folder_;
 };
 
 // A 16-bit PCM WAV file of a sine tone.

@@ -1,13 +1,11 @@
 // The simulator as a command: exit statuses, repeatable traces, and the
 // one-line failure report, for the two utilities.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 #include "utilities/sound_browser.h"
 #include "utilities/speaker_test.h"
@@ -36,18 +34,22 @@ class SimulateTool : public ::testing::Test {
     for (const std::string& name : utilities::SpeakerTestSounds()) sounds_.AddTone(name, ToneSpec{.ms = 250});
   }
 
-  // Runs `simulate ARGS` with the sound folder; returns its exit status.
+  // Runs `simulate ARGS` (words split at spaces) with the sound folder; returns its exit status.
   int Simulate(const std::string& args) {
-    const std::string command = std::string(RINGCALL_SIMULATE) + " " + args + " --folder " + sounds_.path() + " >" +
-                                out_.PathOf("stdout") + " 2>" + out_.PathOf("stderr");
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ChildRun run;
+    run.argv.push_back(RINGCALL_SIMULATE);
+    std::istringstream words(args + " --folder " + sounds_.path());
+    for (std::string word; words >> word;) run.argv.push_back(word);
+    run.output_folder = out_.path();
+    last_ = RunChild(run);
+    return last_.exited ? last_.status : -1;
   }
-  std::string Stdout() const { return ReadFile(out_.PathOf("stdout")); }
-  std::string Stderr() const { return ReadFile(out_.PathOf("stderr")); }
+  std::string Stdout() const { return last_.out; }
+  std::string Stderr() const { return last_.err; }
 
   SoundFolder sounds_;
   SoundFolder out_;  // a scratch folder for outputs
+  ChildResult last_;
 };
 
 TEST_F(SimulateTool, TheSameSeedAndKeysGiveByteIdenticalTraces) {
