@@ -105,10 +105,12 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
   if (wav_format.freq < 1000 || wav_format.freq > 384000) throw WavError("sample rate out of range");
 
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS, wav_format.channels, wav_format.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS,
+                        wav_format.channels, wav_format.freq) < 0) {
     throw WavError(std::string("unsupported sample format: ") + SDL_GetError());
   }
-  const std::size_t frame_bytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(wav_format.format) / 8) * wav_format.channels;
+  const std::size_t frame_bytes =
+      static_cast<std::size_t>(SDL_AUDIO_BITSIZE(wav_format.format) / 8) * wav_format.channels;
   const std::size_t whole = length - length % frame_bytes;
   // The device cannot make a sound of no frames at all.
   if (whole == 0) throw WavError("no sound data: the data chunk holds not one whole frame");
