@@ -100,38 +100,36 @@ void Trainer::PlayIntroduction() {
   PlayClipSequence();
 }
 
-// Each pass starts both steps again (a step that has ended starts afresh),
-// then pumps; a latched Enter stops both and ends the walk. Timed from the
-// current GWaitStart, tested at the end of the pass.
+// One pass of the two walkers: both steps start again (a step that has ended
+// starts afresh), then a pump; a latched Enter stops them (and the narration,
+// when it plays under them) and ends the walk.
+void Trainer::WalkersStep(bool under_narration) {
+  PlayOnce(GPrompt);
+  PlayOnce(GEffect);
+  PumpEvents();
+  if (GKeyCode == vk::kEnter) {
+    GWaitStart = kLongAgo;
+    StopSound(GPrompt);
+    StopSound(GEffect);
+    if (under_narration) StopSound(GNarration);
+  }
+}
+
+// Timed from the current GWaitStart, tested at the end of each pass.
 void Trainer::WalkTogether(int ms) {
   for (;;) {
-    PlayOnce(GPrompt);
-    PlayOnce(GEffect);
-    PumpEvents();
-    if (GKeyCode == vk::kEnter) {
-      GWaitStart = kLongAgo;
-      StopSound(GPrompt);
-      StopSound(GEffect);
-    }
+    WalkersStep(false);
     if (GetTickCount() > GWaitStart + ms) return;
     runtime().BetweenPasses(GWaitStart + ms + 1, true);
   }
 }
 
-// As WalkTogether, but the time is tested first (the walk ends once `ms` have
-// passed, before starting the steps again), and Enter stops the narration too.
+// The time is tested first: the walk ends once `ms` have passed, before the
+// steps start again.
 void Trainer::WalkUnderNarration(int ms) {
   GWaitStart = GetTickCount();
   while (GetTickCount() < GWaitStart + ms) {
-    PlayOnce(GPrompt);
-    PlayOnce(GEffect);
-    PumpEvents();
-    if (GKeyCode == vk::kEnter) {
-      GWaitStart = kLongAgo;
-      StopSound(GPrompt);
-      StopSound(GEffect);
-      StopSound(GNarration);
-    }
+    WalkersStep(true);
     if (GetTickCount() < GWaitStart + ms) runtime().BetweenPasses(GWaitStart + ms, true);
   }
 }

@@ -33,6 +33,7 @@ class Trainer final : public Program, private TrainerTables {
   void PlayClipSequence();
   void PowerOnInterlude();
   // The two walkers of the scene (see introduction.cpp).
+  void WalkersStep(bool under_narration);
   void WalkTogether(int ms);
   void WalkUnderNarration(int ms);
 
