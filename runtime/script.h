@@ -110,6 +110,11 @@ class Script {
   void PumpUntilPast(int ms, const std::function<void()>& each_pass);
   // Pumping passes while `go_on` holds; `go_on` runs after the pump.
   void PumpWhile(const std::function<bool()>& go_on);
+  // Ends one pass of a pumping loop written out in a script: the processor is
+  // given up until the next pass is due. `deadline` is the tick at which the
+  // loop's time test can next come true (kUntilEvent: only a key or the end of
+  // a sound can change its outcome).
+  void NextPass(Tick deadline = kUntilEvent) { rt_.BetweenPasses(deadline, true); }
 
   // Key wait: pumps until the latched key is in `keys` (no clearing first).
   void WaitForKey(const KeyTest& keys);

@@ -120,7 +120,7 @@ void Trainer::WalkTogether(int ms) {
   for (;;) {
     WalkersStep(false);
     if (GetTickCount() > GWaitStart + ms) return;
-    runtime().BetweenPasses(GWaitStart + ms + 1, true);
+    NextPass(GWaitStart + ms + 1);
   }
 }
 
@@ -130,7 +130,7 @@ void Trainer::WalkUnderNarration(int ms) {
   GWaitStart = GetTickCount();
   while (GetTickCount() < GWaitStart + ms) {
     WalkersStep(true);
-    if (GetTickCount() < GWaitStart + ms) runtime().BetweenPasses(GWaitStart + ms, true);
+    if (GetTickCount() < GWaitStart + ms) NextPass(GWaitStart + ms);
   }
 }
 

@@ -61,7 +61,7 @@ std::int16_t Trainer::WaitForScanKey(int first, int last) {
       }
     }
     // The latch changes only at a pump, so the next pass can wait for a key-down.
-    runtime().BetweenPasses(kUntilEvent, true);
+    NextPass();
   }
 }
 
