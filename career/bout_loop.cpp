@@ -11,7 +11,6 @@ namespace ringcall::career {
 
 namespace {
 constexpr std::int32_t kKorluRoundLength = 180000;
-constexpr std::int16_t kLastRound = 12;
 constexpr int kRoundNumberGap = 40;
 constexpr int kSwingStepMs = 50;
 }  // namespace

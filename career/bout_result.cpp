@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 4> kTitleKept{"thewinner.wav", "andstill.
                                                      "level.wav"};
 constexpr std::array<std::string_view, 4> kTitleTaken{"thewinner.wav", "andnew.wav", "championof.wav", "level.wav"};
 
-constexpr std::int16_t kEscape = 27, kQuit = 81, kReturn = 82;  // Escape, Q, R
+constexpr std::int16_t kQuit = vk::Letter('Q'), kReturn = vk::Letter('R');
 }  // namespace
 
 void CareerGame::AnnounceWords(const std::array<std::string_view, 4>& words) {
@@ -54,7 +54,7 @@ void CareerGame::BoutResult() {
 
   if (rules_.IsKorlu() && player_lost) {
     // The champion keeps the title.
-    if (GRound == 13) TimedWait(2010);
+    if (GRound == kWentTheDistance) TimedWait(2010);
     if (championship) {
       HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, kKorluChampionshipHold);
     } else {
@@ -91,7 +91,7 @@ void CareerGame::BoutResult() {
   } else {
     if (!player_lost) {
       // The player keeps the title.
-      if (GRound == 13) TimedWait(2010);
+      if (GRound == kWentTheDistance) TimedWait(2010);
       if (championship) {
         HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, kVennorChampionshipHold);
       } else {
@@ -114,7 +114,7 @@ void CareerGame::BoutResult() {
                 kVennorChallengerHold[static_cast<std::size_t>(GLevel)]);
       }
       HoldCue(GBell, "cheer4.wav", 1750);
-      CueAndWait(*GVoice, std::string(LaughSound[static_cast<std::size_t>(GLevel)]) + ".wav");
+      CueAndWait(*GVoice, WavName(LaughSound[static_cast<std::size_t>(GLevel)]));
       LowerLevelAfterLoss();
     }
     GKeyCode = 0;
@@ -130,7 +130,7 @@ void CareerGame::BoutResult() {
 void CareerGame::Conquest() {
   TimedWait(4000);
   FadeEndCrowd(100);
-  CueAndWait(GCue, "endsong.wav", KeyTest{kEscape});
+  CueAndWait(GCue, "endsong.wav", KeyTest{vk::kEscape});
   GKeyCode = 0;
   LoadSound(GCue, rules_.IsKorlu() ? "conquered.wav" : "vennorconquered.wav");
   PlayOnce(GCue);
@@ -158,7 +158,7 @@ std::vector<std::string> ResultSounds(const Ruleset& rules) {
   } else {
     names.emplace_back("vennorconquered.wav");
     for (std::int16_t level = 1; level <= rules.championship; ++level) {
-      names.push_back(std::string(rules.laugh_sound[static_cast<std::size_t>(level)]) + ".wav");
+      names.push_back(WavName(rules.laugh_sound[static_cast<std::size_t>(level)]));
     }
   }
   std::vector<std::string> menu = MenuSounds(rules);

@@ -15,8 +15,6 @@ constexpr std::int16_t kNewCareer = vk::Letter('C');
 constexpr KeyTest kResumeOrNew{kResume, kNewCareer};
 constexpr std::int32_t kMinuteMs = 60000;
 
-std::string Wav(std::string_view name) { return std::string(name) + ".wav"; }
-
 }  // namespace
 
 void CareerGame::Run() { OuterLoop(); }
@@ -89,7 +87,7 @@ void CareerGame::CareerStart() {
       GRoundLength = n * kMinuteMs;
       StopSound(GCue);
     }
-    CueAndWait(*GVoice, Wav(MinuteWord[GRoundMinutes]));
+    CueAndWait(*GVoice, WavName(MinuteWord[GRoundMinutes]));
     CueAndWait(*GVoice, "minuterounds.wav");
   }
 
@@ -108,9 +106,9 @@ void CareerGame::CareerLoop() {
 // vennor: "starting at level", the level, "with", the minutes, "minute rounds".
 void CareerGame::AnnounceCareer() {
   CueAndWait(*GVoice, "startingatlevel.wav");
-  CueAndWait(*GVoice, Wav(LevelWord[GLevel]));
+  CueAndWait(*GVoice, WavName(LevelWord[GLevel]));
   CueAndWait(*GVoice, "with.wav");
-  CueAndWait(*GVoice, Wav(MinuteWord[GRoundMinutes]));
+  CueAndWait(*GVoice, WavName(MinuteWord[GRoundMinutes]));
   CueAndWait(*GVoice, "minuterounds.wav");
 }
 
@@ -134,8 +132,8 @@ std::vector<std::string> FrameSounds(const Ruleset& rules) {
   std::vector<std::string> names{"introduction.wav", "quellbrand.wav", "torvane.wav", "savedgame.wav", "leaving.wav"};
   if (rules.IsVennor()) {
     names.insert(names.end(), {"sollery.wav", "mr.wav", "startingatlevel.wav", "with.wav", "minuterounds.wav"});
-    for (std::int16_t level = 1; level <= rules.championship; ++level) names.push_back(Wav(rules.level_word[level]));
-    for (std::size_t n = 1; n < rules.minute_word.size(); ++n) names.push_back(Wav(rules.minute_word[n]));
+    for (std::int16_t level = 1; level <= rules.championship; ++level) names.push_back(WavName(rules.level_word[level]));
+    for (std::size_t n = 1; n < rules.minute_word.size(); ++n) names.push_back(WavName(rules.minute_word[n]));
   }
   return names;
 }

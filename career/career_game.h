@@ -24,6 +24,13 @@ namespace ringcall::career {
 // Who went down in a knockdown.
 enum class Floored { kPlayer, kOpponent };
 
+inline constexpr std::int16_t kLastRound = 12;
+// GRound after the last bell: the bout went the distance.
+inline constexpr std::int16_t kWentTheDistance = 13;
+
+// A sound named in a table without its ending, as a file name.
+inline std::string WavName(std::string_view name) { return std::string(name) + ".wav"; }
+
 class CareerGame final : public Program {
  public:
   CareerGame(Runtime& runtime, const Ruleset& rules);

@@ -65,7 +65,7 @@ void CareerGame::RoundBreak() {
 }
 
 void CareerGame::LastRoundBell() {
-  GRound = 13;
+  GRound = kWentTheDistance;
   // The bout goes to the titleholder: korlu's champion is the opponent, vennor's is the player.
   if (rules_.IsKorlu()) {
     GLanded = 0;
@@ -90,7 +90,7 @@ void CareerGame::LastRoundBell() {
 bool CareerGame::BoutOver() const { return GLanded == Threshold() || GDamage >= Threshold(); }
 
 void CareerGame::EndBout() {
-  const bool stayed_down = GRound < 13;
+  const bool stayed_down = GRound < kWentTheDistance;
   if (stayed_down) {
     SoundChannel& fall = FallChannel();
     LoadSound(fall, "hitcanvas.wav");

@@ -9,7 +9,7 @@
 namespace ringcall::career {
 
 namespace {
-constexpr std::int16_t kUp = 38, kDown = 40, kEnter = 13;
+constexpr std::int16_t kUp = vk::kUp, kDown = vk::kDown, kEnter = vk::kEnter;
 constexpr KeyTest kMenuKeys{kUp, kDown, kEnter};
 constexpr std::int16_t kEntries = 6;
 constexpr int kLeadInMs = 750;
@@ -110,15 +110,10 @@ void CareerGame::LeaveFromMenu() {
   EndProgram();
 }
 
-std::vector<std::string> MenuSounds(const Ruleset& rules) {
+std::vector<std::string> MenuSounds(const Ruleset&) {
   std::vector<std::string> names{"introduction.wav", "options.wav", "bell.wav"};
   for (std::size_t i = 1; i < kEntryNames.size(); ++i) names.emplace_back(kEntryNames[i]);
-  if (rules.IsVennor()) {
-    names.insert(names.end(), {"leaving.wav", "startingatlevel.wav", "with.wav", "minuterounds.wav"});
-    for (std::int16_t level = 1; level <= rules.championship; ++level) {
-      names.push_back(std::string(rules.level_word[static_cast<std::size_t>(level)]) + ".wav");
-    }
-  }
+  // vennor's "leaving" and entry 5's career announcement are the frame's sounds (FrameSounds).
   return names;
 }
 
