@@ -6,7 +6,6 @@ namespace ringcall {
 
 void LoadTriggerAgent::OnTrace(const TraceEvent& event) {
   if (event.kind != TraceEvent::Kind::kLoad || host_ == nullptr) return;
-  fired_.resize(triggers_.size());
   for (std::size_t i = 0; i < triggers_.size(); ++i) {
     const LoadTrigger& t = triggers_[i];
     if (t.sound != event.text || (t.once && fired_[i])) continue;

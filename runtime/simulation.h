@@ -25,7 +25,8 @@ class SimulationAgent : public TraceObserver {
 // Presses the keys of the key script's `on load` lines.
 class LoadTriggerAgent : public SimulationAgent {
  public:
-  explicit LoadTriggerAgent(std::vector<LoadTrigger> triggers) : triggers_(std::move(triggers)) {}
+  explicit LoadTriggerAgent(std::vector<LoadTrigger> triggers)
+      : triggers_(std::move(triggers)), fired_(triggers_.size(), false) {}
   void OnTrace(const TraceEvent& event) override;
 
  private:
