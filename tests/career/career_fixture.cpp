@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "apps/programs.h"
+#include "tests/support/child_process.h"
 
 namespace ringcall::testing {
 
@@ -29,11 +30,8 @@ void CareerFixture::WriteSave(const std::string& content) const {
 }
 
 std::optional<std::string> CareerFixture::ReadSave() const {
-  std::ifstream in(SavePath(), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  if (!std::filesystem::exists(SavePath())) return std::nullopt;
+  return ReadAll(SavePath());
 }
 
 namespace {

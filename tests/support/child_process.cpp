@@ -12,16 +12,12 @@
 
 namespace ringcall::testing {
 
-namespace {
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 ChildResult RunChild(const ChildRun& run) {
   using Clock = std::chrono::steady_clock;

@@ -29,4 +29,7 @@ struct ChildResult {
 
 ChildResult RunChild(const ChildRun& run);
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+
 }  // namespace ringcall::testing

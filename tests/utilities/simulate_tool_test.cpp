@@ -13,13 +13,6 @@
 namespace ringcall::testing {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -58,9 +51,9 @@ TEST_F(SimulateTool, TheSameSeedAndKeysGiveByteIdenticalTraces) {
   const std::string args = "korlusounds --keys " + out_.PathOf("keys") + " --seed 42 --max-ms 4000 --trace ";
   EXPECT_EQ(Simulate(args + out_.PathOf("first")), 3);
   EXPECT_EQ(Simulate(args + out_.PathOf("second")), 3);
-  const std::string first = ReadFile(out_.PathOf("first"));
+  const std::string first = ReadAll(out_.PathOf("first"));
   EXPECT_GT(LinesOf(first).size(), 20u);
-  EXPECT_EQ(first, ReadFile(out_.PathOf("second")));
+  EXPECT_EQ(first, ReadAll(out_.PathOf("second")));
 }
 
 TEST_F(SimulateTool, ExitStatusTellsHowTheRunEnded) {
