@@ -1,4 +1,6 @@
 #include "career/career_game.h"
 #include "runtime/sdl_host.h"
 
-int main() { return ringcall::RunOnRealHost("korlu", ringcall::career::MakeKorlu); }
+int main(int argc, char** argv) {
+  return ringcall::RunOnRealHost({"korlu", ringcall::career::MakeKorlu, ringcall::career::KorluSounds}, argc, argv);
+}

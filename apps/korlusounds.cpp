@@ -1,4 +1,6 @@
 #include "utilities/sound_browser.h"
 #include "runtime/sdl_host.h"
 
-int main() { return ringcall::RunOnRealHost("korlusounds", ringcall::utilities::MakeSoundBrowser); }
+int main(int argc, char** argv) {
+  return ringcall::RunOnRealHost({"korlusounds", ringcall::utilities::MakeSoundBrowser, ringcall::utilities::SoundBrowserSounds}, argc, argv);
+}

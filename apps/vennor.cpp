@@ -1,4 +1,6 @@
 #include "career/career_game.h"
 #include "runtime/sdl_host.h"
 
-int main() { return ringcall::RunOnRealHost("vennor", ringcall::career::MakeVennor); }
+int main(int argc, char** argv) {
+  return ringcall::RunOnRealHost({"vennor", ringcall::career::MakeVennor, ringcall::career::VennorSounds}, argc, argv);
+}

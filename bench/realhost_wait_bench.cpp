@@ -167,8 +167,10 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
-  return ringcall::RunOnRealHost("realhost_wait_bench",
-                                 [](ringcall::Runtime& rt) -> std::unique_ptr<ringcall::Program> {
-                                   return std::make_unique<WaitBench>(rt);
-                                 });
+  const ringcall::RealProgram bench{"realhost_wait_bench",
+                                    [](ringcall::Runtime& rt) -> std::unique_ptr<ringcall::Program> {
+                                      return std::make_unique<WaitBench>(rt);
+                                    },
+                                    nullptr};
+  return ringcall::RunOnRealHost(bench, 1, argv);
 }

@@ -240,9 +240,9 @@ void SdlHost::Warn(const std::string& message, bool message_box) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
-int RunOnRealHost(const char* program_name, ProgramFactory make) {
-  SdlHost host(program_name);
-  return RunProgram(host, make);
+int RunOnRealHost(const RealProgram& program, int /*argc*/, char** /*argv*/) {
+  SdlHost host(program.name);
+  return RunProgram(host, program.make);
 }
 
 }  // namespace ringcall

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "runtime/host.h"
 #include "runtime/mixer.h"
@@ -73,7 +74,15 @@ class SdlHost final : public Host {
   std::uint64_t ends_seen_ = 0;  // as far as a busy wait has looked
 };
 
-// Runs `make` on the real host: the entry point of every program.
-int RunOnRealHost(const char* program_name, ProgramFactory make);
+// What the real host needs to know of a program at start-up.
+struct RealProgram {
+  const char* name;                      // prefixes reports; names the program to the sound system
+  ProgramFactory make;                   // the program itself
+  std::vector<std::string> (*sounds)();  // every sound file it can load; nullptr: none known
+};
+
+// Runs `program` on the real host with the process's command line: the entry
+// point of every program.
+int RunOnRealHost(const RealProgram& program, int argc, char** argv);
 
 }  // namespace ringcall
