@@ -96,6 +96,7 @@ void CareerGame::CareerStart() {
 
 void CareerGame::CareerLoop() {
   while (GLevel <= rules_.championship) {
+    CheckLevel("begin the next bout");
     BoutIntroduction();
     BoutLoop();
     EndBout();
@@ -105,6 +106,7 @@ void CareerGame::CareerLoop() {
 
 // vennor: "starting at level", the level, "with", the minutes, "minute rounds".
 void CareerGame::AnnounceCareer() {
+  CheckLevel("announce the career");
   CueAndWait(*GVoice, "startingatlevel.wav");
   CueAndWait(*GVoice, WavName(LevelWord[GLevel]));
   CueAndWait(*GVoice, "with.wav");

@@ -100,10 +100,15 @@ class CareerGame final : public Program {
   SaveRead ReadSaveFile();
   // Saves GLevel (vennor: and GRoundMinutes) so that the save file is never
   // left half written: true once the new file is in place. On false the
-  // failure has been reported on stderr and in a message box, the old save
-  // file is untouched, and the caller simply goes on (a "save and exit" still
-  // exits).
+  // failure has been reported through Warn (heard and shown), the old save
+  // file is untouched, and the caller decides: "save and continue" goes on,
+  // "save and exit" offers the menu again. A level the game does not have is
+  // never written: the program stops with a report instead.
   bool WriteSaveFile();
+  // Stops the program with a report when GLevel is not one of the game's
+  // levels (1 to the championship), before it can be saved or pick a bout's
+  // sounds. `when` says what was about to happen.
+  void CheckLevel(std::string_view when) const;
 
   // career_frame.cpp: the frame, title and career start, and Ctrl+X.
   void OuterLoop();
@@ -153,7 +158,9 @@ class CareerGame final : public Program {
 
   // options_menu.cpp: the options menu and its entries.
   void OptionsMenu();
-  void CarryOutMenuEntry();
+  // Carries out GMenuChoice; false when it could not be (a "save and exit"
+  // whose save failed) and the menu must be offered again.
+  bool CarryOutMenuEntry();
   [[noreturn]] void LeaveFromMenu();
 
   // career_cues.cpp: cue patterns the career scripts share.

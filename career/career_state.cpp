@@ -2,6 +2,7 @@
 #include <string>
 
 #include "career/career_game.h"
+#include "runtime/failure.h"
 
 namespace ringcall::career {
 
@@ -38,7 +39,15 @@ SaveRead CareerGame::ReadSaveFile() {
   return content.status;
 }
 
+void CareerGame::CheckLevel(std::string_view when) const {
+  if (GLevel >= 1 && GLevel <= rules_.championship) return;
+  throw ProgramFailure(std::string(rules_.program) + " has no level " + std::to_string(GLevel) + " (its levels are 1 to " +
+                       std::to_string(rules_.championship) + "), so it cannot " + std::string(when) +
+                       ". The career stops here; the save file is unchanged.");
+}
+
 bool CareerGame::WriteSaveFile() {
+  CheckLevel("save the career");
   const std::string file(rules_.save_file);
   const std::string error = ReplaceFile(file, SaveFileText(rules_, SavedCareer{GLevel, GRoundMinutes}));
   if (error.empty()) return true;

@@ -30,55 +30,69 @@ constexpr std::array<std::string_view, kEntries + 1> kEntryNames{"",        "sc.
 }  // namespace
 
 void CareerGame::OptionsMenu() {
-  std::int16_t preset = kSaveAndContinue;
-  GKeyCode = 0;
-  LoadSound(GArena, "introduction.wav");
-  PlayLoop(GArena);
-  TimedWait(kLeadInMs, Skip{kMenuKeys});
+  // The whole menu, from its music on; it is offered again only when a "save
+  // and exit" could not save, so that the player can choose another entry.
+  bool offer_again = true;
+  while (offer_again) {
+    offer_again = false;
+    std::int16_t preset = kSaveAndContinue;
+    GKeyCode = 0;
+    LoadSound(GArena, "introduction.wav");
+    PlayLoop(GArena);
+    TimedWait(kLeadInMs, Skip{kMenuKeys});
 
-  LoadSound(GCue, "options.wav");
-  PlayOnce(GCue);
-  WaitWhilePlaying(GCue, kMenuKeys, [&] {
-    if (GKeyCode == kUp) preset = kReturnToLevelOne;
-    if (GKeyCode == kDown) preset = kSaveAndExit;
-    if (GKeyCode == kEnter) preset = kSaveAndContinue;
-  });
-  GMenuChoice = preset;
-
-  do {
-    PumpEvents();
-    if (GKeyCode != kEnter) GKeyCode = 0;
-    LoadSound(GBell, "bell.wav");
-    HoldPlaying({&GBell}, kMenuBellMs, kMenuKeys);
-    LoadSound(GCue, kEntryNames[static_cast<std::size_t>(GMenuChoice)]);
+    LoadSound(GCue, "options.wav");
     PlayOnce(GCue);
-    WaitWhilePlaying(GCue, kMenuKeys);
-    WaitForKey(kMenuKeys);
-    if (GKeyCode == kEnter) {
-      StopSound(GArena);
-      CarryOutMenuEntry();
-    }
-    WaitForKey(kMenuKeys);
-    if (GKeyCode == kUp) --GMenuChoice;
-    if (GKeyCode == kDown) ++GMenuChoice;
-    if (GMenuChoice == 0) GMenuChoice = kEntries;
-    if (GMenuChoice == kEntries + 1) GMenuChoice = 1;
-  } while (GKeyCode != kEnter);
+    WaitWhilePlaying(GCue, kMenuKeys, [&] {
+      if (GKeyCode == kUp) preset = kReturnToLevelOne;
+      if (GKeyCode == kDown) preset = kSaveAndExit;
+      if (GKeyCode == kEnter) preset = kSaveAndContinue;
+    });
+    GMenuChoice = preset;
+
+    do {
+      PumpEvents();
+      if (GKeyCode != kEnter) GKeyCode = 0;
+      LoadSound(GBell, "bell.wav");
+      HoldPlaying({&GBell}, kMenuBellMs, kMenuKeys);
+      LoadSound(GCue, kEntryNames[static_cast<std::size_t>(GMenuChoice)]);
+      PlayOnce(GCue);
+      WaitWhilePlaying(GCue, kMenuKeys);
+      WaitForKey(kMenuKeys);
+      if (GKeyCode == kEnter) {
+        StopSound(GArena);
+        // The chosen entry ends the menu. Entries 5 and 6 wait (an announcement,
+        // a pause), and an arrow pressed then is no menu move: taken as one, it
+        // would reopen the menu with the level already changed by the entry.
+        offer_again = !CarryOutMenuEntry();
+        break;
+      }
+      WaitForKey(kMenuKeys);
+      if (GKeyCode == kUp) --GMenuChoice;
+      if (GKeyCode == kDown) ++GMenuChoice;
+      if (GMenuChoice == 0) GMenuChoice = kEntries;
+      if (GMenuChoice == kEntries + 1) GMenuChoice = 1;
+    } while (GKeyCode != kEnter);
+  }
   StopSound(GArena);
 }
 
-void CareerGame::CarryOutMenuEntry() {
+bool CareerGame::CarryOutMenuEntry() {
   switch (GMenuChoice) {
     case kSaveAndContinue:
       if (GLostBout != 1) ++GLevel;
+      // A failed save has been reported; the career goes on unsaved.
       WriteSaveFile();
       ResetBout();
       --GLevel;
       break;
     case kSaveAndExit:
       if (GLostBout != 1) ++GLevel;
-      WriteSaveFile();
-      LeaveFromMenu();
+      if (WriteSaveFile()) LeaveFromMenu();
+      // Leaving now would lose the career: the failure has been reported, and
+      // the menu is offered again at the level it had.
+      if (GLostBout != 1) --GLevel;
+      return false;
     case kContinueWithoutSaving:
       ResetBout();
       if (GLostBout == 1) --GLevel;
@@ -103,6 +117,7 @@ void CareerGame::CarryOutMenuEntry() {
     default:
       break;
   }
+  return true;
 }
 
 void CareerGame::LeaveFromMenu() {

@@ -1,6 +1,8 @@
 // The result announcements, the level changes, the conquest and the options menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "career/save_file.h"
@@ -328,6 +330,153 @@ TEST(OptionsMenu, EveryEntry) {
       // Two seconds' pause before the title.
       EXPECT_EQ(run.events.back().time, chosen + 250 + 2001);
     }
+  }
+}
+
+// Keeps the notes the program wrote with Warn.
+class Notes : public SimulationAgent {
+ public:
+  void OnTrace(const TraceEvent&) override {}
+  void Finish() override { list = host_->warnings(); }
+  std::vector<std::string> list;
+};
+
+// The loads after the `nth` (from 0) load of `file` on GCue, as "channel file".
+std::vector<std::string> LoadsAfter(const SimRun& run, std::string_view file, int nth = 0) {
+  std::vector<std::string> out;
+  int seen = -1;
+  for (const Event& e : run.events) {
+    if (seen == nth && e.kind == TK::kLoad) out.push_back(e.channel + " " + e.text);
+    if (seen < nth && e.IsLoad("GCue", file)) ++seen;
+  }
+  return out;
+}
+
+// An entry that waits (entry 6's pause before the title, vennor's entry 5
+// announcing the saved career) ends the menu: an arrow pressed meanwhile is
+// no menu move, and the level the entry set is the one played.
+TEST(OptionsMenu, AnEntryEndsTheMenuWhateverArrowComesWhileItRuns) {
+  const auto vennor = [](std::int16_t level, std::int16_t minutes) {
+    return career::SaveFileText(career::VennorRules(), {level, minutes});
+  };
+  struct Case {
+    const char* game;
+    bool won;
+    int entry;
+    const char* arrow;  // key script: the arrow while the entry runs
+  };
+  std::vector<Case> cases;
+  for (bool won : {true, false}) {
+    for (const char* arrow : {"up", "down"}) {
+      cases.push_back({"korlu", won, 6, arrow});
+      cases.push_back({"vennor", won, 6, arrow});
+      cases.push_back({"vennor", won, 5, arrow});
+    }
+  }
+  for (const Case& c : cases) {
+    const bool entry5 = c.entry == 5;
+    SCOPED_TRACE(std::string(c.game) + (c.won ? " won" : " lost") + " entry " + std::to_string(c.entry) + " " + c.arrow);
+    CareerFixture fixture(c.game);
+    const std::string saved = std::string(c.game) == "korlu" ? career::SaveFileText(career::KorluRules(), {4, 0})
+                                                             : vennor(4, 3);
+    fixture.WriteSave(saved);
+    MenuWalker walker(entry5 ? std::vector<const char*>{"up", "up", "enter"} : std::vector<const char*>{"up", "enter"});
+    const std::string arrow = entry5 ? "once on load startingatlevel.wav +100 " + std::string(c.arrow)
+                                     : "once on load rl1.wav +1250 " + std::string(c.arrow);
+    Tick start = 0;
+    std::int16_t level = -1;
+    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
+      EndAndAnnounce(h, {3, c.won, false, 2}, &start, nullptr, &level);
+      h.CareerLoop();  // the next bout, if the career goes on
+    }, arrow + "\nonce on load introducing.wav ctrl+x", 600000, 1, {&walker});
+    ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.result.failure;
+    EXPECT_EQ(fixture.ReadSave(), saved) << "nothing is saved";
+    const std::vector<std::string> next = LoadsAfter(run, entry5 ? "rps.wav" : "rl1.wav");
+    EXPECT_EQ(std::find(next.begin(), next.end(), "GBell bell.wav"), next.end()) << "the menu did not reopen";
+    if (entry5) {
+      // The saved career, announced, then its bout at level 4.
+      ASSERT_GE(next.size(), 5u);
+      EXPECT_EQ(std::vector<std::string>(next.begin(), next.begin() + 5),
+                (std::vector<std::string>{"GVoice startingatlevel.wav", "GVoice 04.wav", "GVoice with.wav",
+                                          "GVoice 03.wav", "GVoice minuterounds.wav"}));
+      const auto bout = run.FindLoad("bout.wav", "GCue");
+      ASSERT_TRUE(bout);
+      EXPECT_EQ(run.events[*bout + 2].text, "4.wav");
+    } else {
+      // Nothing more: the career loop is over and the title follows.
+      EXPECT_EQ(next, std::vector<std::string>{});
+      EXPECT_EQ(level, 10);
+    }
+  }
+}
+
+// "Save and exit" whose save fails does not leave: the failure is reported,
+// and the whole menu is offered again at the level it had, so that another
+// entry can be chosen; here "fight on without saving".
+TEST(OptionsMenu, AFailedSaveAndExitOffersTheMenuAgain) {
+  for (const char* game : {"korlu", "vennor"}) {
+    SCOPED_TRACE(game);
+    CareerFixture fixture(game);
+    // A folder in the save file's place: the new save cannot be put there.
+    std::filesystem::create_directory(fixture.SavePath());
+    MenuWalker walker({"down", "enter", "down", "down", "enter"});
+    Notes notes;
+    Tick start = 0;
+    std::int16_t level = -1;
+    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
+      EndAndAnnounce(h, {4, true, false, 2}, &start, nullptr, &level);
+    }, "", 600000, 1, {&walker, &notes});
+    ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.result.failure;
+    ASSERT_EQ(notes.list.size(), 1u);
+    EXPECT_NE(notes.list[0].find("could not be saved"), std::string::npos) << notes.list[0];
+    // The menu as it first opens: music, "options", then entry 1.
+    EXPECT_EQ(LoadsAfter(run, "sx.wav"),
+              (std::vector<std::string>{"GArena introduction.wav", "GCue options.wav", "GBell bell.wav", "GCue sc.wav",
+                                        "GBell bell.wav", "GCue sx.wav", "GBell bell.wav", "GCue cws.wav"}));
+    EXPECT_FALSE(run.FindLoad("leaving.wav"));
+    EXPECT_EQ(level, 5) << "won at 4, entry 3: the next bout is at 5";
+    EXPECT_TRUE(std::filesystem::is_directory(fixture.SavePath()));
+  }
+}
+
+// A level the game does not have is never saved or played: the program stops
+// with a report that names it, and the save file stays as it was.
+TEST(OptionsMenu, ALevelOutsideTheGameStopsWithAReport) {
+  const struct {
+    const char* name;
+    const char* game;
+    std::int16_t level;
+    std::vector<const char*> walk;  // empty: the next bout begins at once
+    bool save_file;                 // whether a save file is there
+    const char* report;
+  } cases[] = {
+      {"korlu bout at level 0", "korlu", 0, {}, true, "korlu has no level 0 (its levels are 1 to 9)"},
+      {"vennor bout at level -1", "vennor", -1, {}, true, "vennor has no level -1 (its levels are 1 to 8)"},
+      {"korlu saving level 10", "korlu", 9, {"enter"}, true, "korlu has no level 10"},
+      {"vennor announcing level 9 (no save file)", "vennor", 9, {"up", "up", "enter"}, false, "vennor has no level 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CareerFixture fixture(c.game);
+    std::optional<std::string> saved;
+    if (c.save_file) saved = std::string(c.game) == "korlu" ? " 3 \r\n" : " 3  2 \r\n";
+    if (saved) fixture.WriteSave(*saved);
+    MenuWalker walker(c.walk);
+    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
+      h.Prepare(3);
+      h->GLevel = c.level;
+      h->GLostBout = 0;
+      if (c.walk.empty()) {
+        h.CareerLoop();
+      } else {
+        h.OptionsMenu();
+      }
+    }, "", 600000, 1, {&walker});
+    EXPECT_EQ(fixture.ReadSave(), saved);
+    EXPECT_EQ(run.result.outcome, SimulationOutcome::kFailed);
+    EXPECT_NE(run.result.failure.find(c.report), std::string::npos) << run.result.failure;
+    EXPECT_FALSE(run.FindLoad("bout.wav")) << "no bout is played";
+    EXPECT_FALSE(run.FindLoad("startingatlevel.wav")) << "no level is announced";
   }
 }
 

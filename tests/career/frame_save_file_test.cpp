@@ -308,7 +308,8 @@ TEST(SaveFileInTheGame, SaveAndContinueWritesTheCurrentDirectory) {
 }
 
 // A save that cannot be written is reported, the old save stays as it was,
-// and the game goes on: to the next bout, or out of the game after entry 2.
+// and the game goes on: to the next bout after entry 1; after entry 2 the
+// menu is offered again instead of leaving with the career unsaved.
 TEST(SaveFileInTheGame, FailedSaveIsReportedAndTheGameGoesOn) {
   for (const char* game : {"korlu", "vennor"}) {
     SCOPED_TRACE(game);
@@ -335,13 +336,53 @@ TEST(SaveFileInTheGame, FailedSaveIsReportedAndTheGameGoesOn) {
       const std::string old = *fx.ReadSave();
       // A folder in the place of the temporary file: the new save cannot even be begun.
       std::filesystem::create_directory(fx.SavePath() + ".tmp" + std::to_string(getpid()));
+      // Entry 2 fails; in the menu offered again, Enter during "options" is
+      // entry 1, whose save fails too, and the next bout begins.
+      LeaveOnLoad second_bout("bout.wav", 2);
       const CareerRun run = fx.Run("100 esc\nonce on load savedgame.wav c\nonce on load mr.wav 2\n"
-                                   "once on load options.wav +100 down\nonce on load sx.wav +50 enter\n");
-      EXPECT_EQ(run.result.outcome, SimulationOutcome::kEnded) << "save and exit still exits\n" << run.Text();
-      ASSERT_EQ(run.warnings.size(), 1u);
+                                   "once on load options.wav +100 down\nonce on load sx.wav +50 enter\n"
+                                   "once on load sc.wav +50 enter\n",
+                                   600'000, 1, {&second_bout});
+      ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.Text();
+      ASSERT_EQ(run.warnings.size(), 2u);
       EXPECT_NE(run.warnings[0].find("could not be saved"), std::string::npos) << run.warnings[0];
+      EXPECT_NE(run.warnings[1].find("could not be saved"), std::string::npos) << run.warnings[1];
+      const auto failed = run.FindLoad("sx.wav");
+      ASSERT_TRUE(failed);
+      const auto offered = run.FindLoad("options.wav", "GCue", *failed);
+      ASSERT_TRUE(offered) << "the menu is offered again";
+      const auto next_bout = run.FindLoad("bout.wav", "GCue", *offered);
+      ASSERT_TRUE(next_bout) << "entry 1 goes on to the next bout";
+      EXPECT_GT(run.FindLoad("leaving.wav").value_or(0), *next_bout) << "only Ctrl+X in the next bout leaves";
       EXPECT_EQ(fx.ReadSave(), old);
     }
+  }
+}
+
+// With no save file, an arrow pressed in the pause of "return to the title"
+// is no menu move: the title follows, and with nothing saved the career
+// starts anew at level 1 (vennor asks the round length again).
+TEST(SaveFileInTheGame, ReturnToTheTitleWithNoSaveFileStartsANewCareer) {
+  for (const char* arrow : {"up", "down"}) {
+    SCOPED_TRACE(arrow);
+    CareerFixture fx("vennor", 200, kLengths);
+    LeaveOnLoad second_start("mr.wav", 2);
+    const CareerRun run = fx.Run("100 esc\nonce on load mr.wav 2\nonce on load options.wav +100 up\n"
+                                 "once on load rl1.wav +50 enter\nonce on load rl1.wav +1000 " + std::string(arrow) +
+                                     "\non load quellbrand.wav esc\n",
+                                 600'000, 1, {&second_start});
+    ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.result.failure << "\n" << run.Text();
+    const auto chosen = run.FindLoad("rl1.wav");
+    ASSERT_TRUE(chosen);
+    // Heard next: the title, then the round-length prompt of a new career.
+    std::vector<std::string> next;
+    for (std::size_t i = *chosen + 1; i < run.events.size(); ++i) {
+      const Event& e = run.events[i];
+      if (e.kind == TraceEvent::Kind::kLoad && e.channel == "GCue") next.push_back(e.text);
+    }
+    EXPECT_EQ(next, (std::vector<std::string>{"introduction.wav", "mr.wav"})) << run.Text();
+    EXPECT_EQ(fx.ReadSave(), std::nullopt);
+    EXPECT_TRUE(run.warnings.empty());
   }
 }
 
