@@ -43,7 +43,8 @@ class Host {
   // The folder that holds the sound files, without a trailing separator.
   virtual std::string ProgramFolder() const = 0;
 
-  // Bits of the time of day, mixed into the random source by Reseed.
+  // Bits of the time of day, mixed into the random source at start-up and by
+  // Reseed. The virtual host answers from its seed and its clock.
   virtual std::uint64_t TimeOfDay() = 0;
 
   // The mixer behind the sound device.

@@ -4,7 +4,11 @@
 
 namespace ringcall {
 
-Runtime::Runtime(Host& host) : host_(host), sound_(host) {}
+// The random source starts from the host's time of day: on the real host every
+// start draws differently (a drill opened in the first seconds, before any
+// reseed, would otherwise repeat its punches from one start to the next); the
+// virtual host gives a value made from its seed, so a run repeats exactly.
+Runtime::Runtime(Host& host) : host_(host), sound_(host) { random_.Reseed(host_.TimeOfDay()); }
 
 void Runtime::PumpEvents() {
   while (const std::optional<KeyDown> key = host_.NextKey()) {

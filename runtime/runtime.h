@@ -16,6 +16,7 @@ class Runtime {
  public:
   using KeyHandler = std::function<void(KeyDown)>;
 
+  // Seeds the random source from the host's TimeOfDay.
   explicit Runtime(Host& host);
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;

@@ -28,6 +28,9 @@ const std::vector<std::string> kCount{"one.wav", "two.wav", "three.wav", "four.w
 
 TEST(KnockdownAndRise, FallCrowdCountFadeAndFight) {
   std::set<std::size_t> counted_to;
+  // Each run has a seed of its own, so that the get-up counts of the four runs
+  // are drawn independently and together cover every count.
+  std::uint64_t seed = 0;
   for (const char* game : {"korlu", "vennor"}) {
     for (career::Floored floored : {career::Floored::kPlayer, career::Floored::kOpponent}) {
       const bool player = floored == career::Floored::kPlayer;
@@ -37,7 +40,7 @@ TEST(KnockdownAndRise, FallCrowdCountFadeAndFight) {
       const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
         h.Prepare(1);
         for (int i = 0; i < 20; ++i) h.KnockdownAndRise(floored);
-      });
+      }, "", 600'000, ++seed);
       std::size_t from = 0;
       for (int i = 0; i < 20; ++i) {
         const auto fall = run.FindLoad("hitcanvas.wav", fall_channel, from);

@@ -112,6 +112,25 @@ TEST(Drill, SpaceAsksForTheCountAndTheSpeed) {
   }
 }
 
+// A drill opened in the first second, before the introduction first reseeds,
+// draws its punches from where the run's random source started: each start
+// (here, each seed) throws its own punches, and the same start the same ones.
+TEST(Drill, AnEarlyDrillThrowsNewPunchesAtEachStart) {
+  static const TrainerFixture fixture;
+  const auto punches = [](std::uint64_t seed) {
+    const SimRun run = fixture.Run("100 ctrl+p\nonce on load punchscan.wav +100 space\n"
+                                   "on load numberofpunches.wav +100 9\non load speed.wav +100 u",
+                                   30000, seed);
+    // Every sound and setting from the first punch to the call for more, without times.
+    return Actions(run, PunchIndex(run, 0), LoadIndex(run, "morepunches.wav"));
+  };
+  const Lines first = punches(1);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(punches(1), first);
+  EXPECT_NE(punches(2), first);
+  EXPECT_NE(punches(3), first);
+}
+
 TEST(Drill, QuestionsAcceptOnlyTheirPunchKeys) {
   const SimRun run = Drill("space",
                            "on load numberofpunches.wav +100 space\non load numberofpunches.wav +150 1\n"
