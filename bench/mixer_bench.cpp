@@ -12,6 +12,8 @@
 // ratios of the real-time factors.
 //
 //   build/bench/mixer_bench [--benchmark_filter=...]
+//   build/bench/mixer_bench --benchmark_filter=Compare --benchmark_repetitions=9
+//       --benchmark_enable_random_interleaving=true   (one line; steadier on a busy machine)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -303,11 +305,21 @@ BENCHMARK(BM_CompareOpenAlSoft)->ArgName("sinc")->Arg(0)->Arg(1);
 // Prints the usual table, then the ratios of the side-by-side real-time factors.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // With --benchmark_repetitions, the median of the repetitions counts.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const auto found = run.counters.find("x_realtime");
-      if (found != run.counters.end() && !run.error_occurred) factors_[run.benchmark_name()] = found->second.value;
+      if (found == run.counters.end() || run.error_occurred) continue;
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") {
+          factors_[name] = found->second.value;
+          medians_[name] = true;
+        }
+      } else if (!medians_[name]) {
+        factors_[name] = found->second.value;
+      }
     }
   }
   void Finalize() override {
@@ -328,6 +340,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> factors_;
+  std::map<std::string, bool> medians_;
 };
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include "runtime/resampler.h"
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ringcall {
@@ -54,6 +53,7 @@ inline void Interpolate(const float* rows, const float* data, std::uint64_t pos,
   const float* taps = resampler::Taps(rows, pos);
   const float* x = data + kChannels * ((pos >> 32) - (kHalf - 1));
   float a = 0, b = 0;
+#pragma GCC unroll 16
   for (int k = 0; k < kTaps; ++k) {
     a += taps[k] * x[kChannels * k];
     if constexpr (kChannels == 2) b += taps[k] * x[2 * k + 1];
@@ -63,9 +63,19 @@ inline void Interpolate(const float* rows, const float* data, std::uint64_t pos,
 }
 
 #if defined(__SSE2__)
+constexpr int kChunk = 64;  // frames filtered at a time before they are mixed
+static_assert(kTaps % 8 == 0, "the vector loops read taps eight at a time");
+
+// The first frame that the filter reads for the 32.32 position `p`.
+template <int kChannels>
+inline const float* Window(const float* data, std::uint64_t p) {
+  return data + kChannels * ((p >> 32) - (kHalf - 1));
+}
+
 // One mono frame's products, summed to four partial sums.
 inline __m128 MonoPartials(const float* x, const float* taps) {
   __m128 acc = _mm_mul_ps(_mm_loadu_ps(x), _mm_loadu_ps(taps));
+#pragma GCC unroll 8
   for (int k = 4; k < kTaps; k += 4) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(taps + k)));
   return acc;
 }
@@ -74,6 +84,7 @@ inline __m128 MonoPartials(const float* x, const float* taps) {
 // so each tap is used twice: {t0, t0, t1, t1} against {L0, R0, L1, R1}.
 inline __m128 StereoFrame(const float* x, const float* taps) {
   __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+#pragma GCC unroll 8
   for (int k = 0; k < kTaps; k += 4) {
     const __m128 t = _mm_loadu_ps(taps + k);
     a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(x + 2 * k), _mm_unpacklo_ps(t, t)));
@@ -83,50 +94,127 @@ inline __m128 StereoFrame(const float* x, const float* taps) {
   return _mm_add_ps(a, _mm_movehl_ps(a, a));
 }
 
-// The SSE part of MixRun: whole blocks of four frames, the two sides of two
-// frames side by side in one vector, as they lie in the output. Returns the
-// frames it mixed.
+// Reads `n` frames (a multiple of four) from `pos` by `step` through the
+// filter into `y`: one value a frame for a mono sound, two for a stereo one.
 template <int kChannels>
-std::int64_t MixBlocks(const float* rows, const float* data, float* o, std::int64_t run, Cursor& c) {
-  const std::int64_t blocks = run / 4;
-  if (blocks == 0) return 0;
+void FilterSse(const float* rows, const float* data, std::uint64_t pos, std::uint64_t step, int n, float* y) {
+  for (int f = 0; f < n; f += 4, pos += 4 * step) {
+    const std::uint64_t p0 = pos, p1 = pos + step, p2 = pos + 2 * step, p3 = pos + 3 * step;
+    const float *t0 = resampler::Taps(rows, p0), *t1 = resampler::Taps(rows, p1);
+    const float *t2 = resampler::Taps(rows, p2), *t3 = resampler::Taps(rows, p3);
+    if constexpr (kChannels == 2) {
+      _mm_storeu_ps(y + 2 * f, _mm_movelh_ps(StereoFrame(Window<2>(data, p0), t0), StereoFrame(Window<2>(data, p1), t1)));
+      _mm_storeu_ps(y + 2 * f + 4,
+                    _mm_movelh_ps(StereoFrame(Window<2>(data, p2), t2), StereoFrame(Window<2>(data, p3), t3)));
+    } else {
+      __m128 a = MonoPartials(Window<1>(data, p0), t0), b = MonoPartials(Window<1>(data, p1), t1);
+      __m128 c = MonoPartials(Window<1>(data, p2), t2), d = MonoPartials(Window<1>(data, p3), t3);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      _mm_storeu_ps(y + f, _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d)));
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define RINGCALL_MIXER_AVX2 1
+// The same with AVX2 and fused multiply-adds, on processors that have them:
+// eight taps at a time.
+template <int kChannels>
+__attribute__((target("avx2,fma"))) void FilterAvx2(const float* rows, const float* data, std::uint64_t pos,
+                                                    std::uint64_t step, int n, float* y) {
+  const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  for (int f = 0; f < n; f += 4, pos += 4 * step) {
+    __m256 acc[4];
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t p = pos + static_cast<std::uint64_t>(i) * step;
+      const float* x = Window<kChannels>(data, p);
+      const float* t = resampler::Taps(rows, p);
+      __m256 a = _mm256_setzero_ps();
+      if constexpr (kChannels == 2) {
+#pragma GCC unroll 8
+        for (int k = 0; k < kTaps; k += 4) {
+          const __m256 tt = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm_loadu_ps(t + k)), twice);
+          a = _mm256_fmadd_ps(_mm256_loadu_ps(x + 2 * k), tt, a);
+        }
+      } else {
+#pragma GCC unroll 8
+        for (int k = 0; k < kTaps; k += 8) a = _mm256_fmadd_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(t + k), a);
+      }
+      acc[i] = a;
+    }
+    if constexpr (kChannels == 2) {
+      for (int i = 0; i < 4; ++i) {
+        // {L, R, L, R, ...} partial sums down to {L, R}.
+        const __m128 h = _mm_add_ps(_mm256_castps256_ps128(acc[i]), _mm256_extractf128_ps(acc[i], 1));
+        _mm_storel_pi(reinterpret_cast<__m64*>(y + 2 * (f + i)), _mm_add_ps(h, _mm_movehl_ps(h, h)));
+      }
+    } else {
+      const __m256 s = _mm256_hadd_ps(_mm256_hadd_ps(acc[0], acc[1]), _mm256_hadd_ps(acc[2], acc[3]));
+      _mm_storeu_ps(y + f, _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1)));
+    }
+  }
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+#endif
+
+// Mixes `n` filtered frames (a multiple of four) into `o` at the cursor's
+// gliding gains: the two sides of two frames side by side in one vector, as
+// they lie in the output.
+template <int kChannels>
+void MixFiltered(const float* y, float* o, int n, Cursor& c) {
   __m128 g01 = _mm_setr_ps(c.gl, c.gr, c.gl + c.dgl, c.gr + c.dgr);
   __m128 g23 = _mm_setr_ps(c.gl + 2 * c.dgl, c.gr + 2 * c.dgr, c.gl + 3 * c.dgl, c.gr + 3 * c.dgr);
   const __m128 dg = _mm_setr_ps(4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr);
   __m128 last = _mm_setzero_ps();
-  const std::uint64_t step = c.step;
-  std::uint64_t pos = c.pos;
-  const auto frame = [&](std::uint64_t p) { return data + kChannels * ((p >> 32) - (kHalf - 1)); };
-  for (std::int64_t b = 0; b < blocks; ++b) {
-    const std::uint64_t p0 = pos, p1 = pos + step, p2 = pos + 2 * step, p3 = pos + 3 * step;
-    const float *t0 = resampler::Taps(rows, p0), *t1 = resampler::Taps(rows, p1);
-    const float *t2 = resampler::Taps(rows, p2), *t3 = resampler::Taps(rows, p3);
+  for (int f = 0; f < n; f += 4) {
     __m128 y01, y23;
     if constexpr (kChannels == 2) {
-      y01 = _mm_movelh_ps(StereoFrame(frame(p0), t0), StereoFrame(frame(p1), t1));
-      y23 = _mm_movelh_ps(StereoFrame(frame(p2), t2), StereoFrame(frame(p3), t3));
+      y01 = _mm_loadu_ps(y + 2 * f);
+      y23 = _mm_loadu_ps(y + 2 * f + 4);
     } else {
-      __m128 a = MonoPartials(frame(p0), t0), b1 = MonoPartials(frame(p1), t1);
-      __m128 c2 = MonoPartials(frame(p2), t2), d = MonoPartials(frame(p3), t3);
-      _MM_TRANSPOSE4_PS(a, b1, c2, d);
-      const __m128 x = _mm_add_ps(_mm_add_ps(a, b1), _mm_add_ps(c2, d));
+      const __m128 x = _mm_loadu_ps(y + f);
       y01 = _mm_unpacklo_ps(x, x);
       y23 = _mm_unpackhi_ps(x, x);
     }
-    float* q = o + 8 * b;
+    float* q = o + 2 * f;
     _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), _mm_mul_ps(y01, g01)));
     last = _mm_mul_ps(y23, g23);
     _mm_storeu_ps(q + 4, _mm_add_ps(_mm_loadu_ps(q + 4), last));
     g01 = _mm_add_ps(g01, dg);
     g23 = _mm_add_ps(g23, dg);
-    pos += 4 * step;
   }
-  c.pos = pos;
   c.gl = _mm_cvtss_f32(g01);
   c.gr = _mm_cvtss_f32(_mm_shuffle_ps(g01, g01, _MM_SHUFFLE(1, 1, 1, 1)));
   c.l = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(2, 2, 2, 2)));
   c.r = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3)));
-  return 4 * blocks;
+}
+
+// The vector part of MixRun: whole blocks of four frames, filtered a chunk at
+// a time and then mixed. Returns the frames it mixed.
+template <int kChannels>
+std::int64_t MixBlocks(const float* rows, const float* data, float* o, std::int64_t run, Cursor& c) {
+  const std::int64_t whole = run / 4 * 4;
+  float y[2 * kChunk];
+  for (std::int64_t done = 0; done < whole;) {
+    const int n = static_cast<int>(std::min<std::int64_t>(kChunk, whole - done));
+#if defined(RINGCALL_MIXER_AVX2)
+    if (HasAvx2()) {
+      FilterAvx2<kChannels>(rows, data, c.pos, c.step, n, y);
+    } else {
+      FilterSse<kChannels>(rows, data, c.pos, c.step, n, y);
+    }
+#else
+    FilterSse<kChannels>(rows, data, c.pos, c.step, n, y);
+#endif
+    MixFiltered<kChannels>(y, o + 2 * done, n, c);
+    c.pos += static_cast<std::uint64_t>(n) * c.step;
+    done += n;
+  }
+  return whole;
 }
 #endif
 
@@ -144,6 +232,14 @@ void MixRun(const float* rows, const float* data, float* o, std::int64_t run, Cu
     Interpolate<kChannels>(rows, data, c.pos, sl, sr);
     Add(o + 2 * k, c, sl, sr);
   }
+}
+
+// Mixes `run` frames of a voice played at exactly the device rate from a whole
+// frame: each output frame is the next frame of the sound, with no filter.
+template <int kChannels>
+void MixCopy(const float* data, float* o, std::int64_t run, Cursor& c) {
+  const float* x = data + kChannels * (c.pos >> 32);
+  for (std::int64_t k = 0; k < run; ++k) Add(o + 2 * k, c, x[kChannels * k], x[kChannels * k + kChannels - 1]);
 }
 
 // The frame at `pos` anywhere in the sound, one at a time: near its ends the
@@ -320,6 +416,16 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
     if (index >= length) {
       MoveTo(v, c.pos);
       c.pos = v.pos;
+      continue;
+    }
+    if (c.step == kOne && (c.pos & 0xffffffffu) == 0) {
+      const std::int64_t run = std::min<std::int64_t>(static_cast<std::int64_t>(length - index), frames - done);
+      if (stereo) {
+        MixCopy<2>(data, out + 2 * done, run, c);
+      } else {
+        MixCopy<1>(data, out + 2 * done, run, c);
+      }
+      done += static_cast<int>(run);
       continue;
     }
     // Frames whose filter reads only frames of the sound, from kHalf - 1 before to kHalf after.

@@ -1,15 +1,17 @@
 #include "runtime/resampler.h"
 
 #include <cmath>
-#include <vector>
 
 namespace ringcall::resampler {
 
 namespace {
 
-// The Kaiser window's shape: about 75 dB of stop band for 24 taps, with the
-// transition from 0.4 to 0.6 times the source rate, centred on its Nyquist frequency.
-constexpr double kBeta = 7.3;
+// The cutoff (in source rates: 0.5 is the source's Nyquist frequency) and the
+// Kaiser window's shape, chosen for 16 taps: less than 0.4 dB down at 0.4
+// times the source rate, more than 64 dB down from 0.6 times it on, where
+// the images of that frequency lie.
+constexpr double kCutoff = 0.478;
+constexpr double kBeta = 6.1;
 constexpr int kFine = 256;  // samples per frame of the half kernel the stretched filter reads
 
 double BesselI0(double x) {
@@ -22,27 +24,24 @@ double BesselI0(double x) {
   return sum;
 }
 
-// The windowed sinc `t` frames from its centre.
+// The windowed sinc `t` frames from its centre; its area is 1.
 double Kernel(double t) {
-  if (t == 0) return 1;
   const double x = t / kHalf;
   if (x <= -1 || x >= 1) return 0;
-  const double pt = M_PI * t;
-  return std::sin(pt) / pt * BesselI0(kBeta * std::sqrt(1 - x * x)) / BesselI0(kBeta);
+  const double pt = 2 * M_PI * kCutoff * t;
+  const double sinc = t == 0 ? 1 : std::sin(pt) / pt;
+  return 2 * kCutoff * sinc * BesselI0(kBeta * std::sqrt(1 - x * x)) / BesselI0(kBeta);
 }
 
 struct Tables {
-  std::vector<float> rows;  // (kPhases + 1) rows of kTaps
-  std::vector<float> half;  // Kernel(m / kFine) for m = 0 .. kHalf * kFine, and a zero after
+  // (kPhases + 1) rows of kTaps, each row on its own cache line(s): one row
+  // is read for every output frame, at no predictable place.
+  alignas(64) float rows[(kPhases + 1) * kTaps] = {};
+  float half[kHalf * kFine + 2] = {};  // Kernel(m / kFine) for m = 0 .. kHalf * kFine, and a zero after
 
-  Tables() : rows(static_cast<std::size_t>(kPhases + 1) * kTaps), half(static_cast<std::size_t>(kHalf * kFine + 2)) {
+  Tables() {
     for (int p = 0; p <= kPhases; ++p) {
       float* row = &rows[static_cast<std::size_t>(p) * kTaps];
-      if (p == 0 || p == kPhases) {
-        // A whole position: that frame exactly, and nothing of its neighbours.
-        row[p == 0 ? kHalf - 1 : kHalf] = 1.0f;
-        continue;
-      }
       double taps[kTaps], sum = 0;
       for (int k = 0; k < kTaps; ++k) {
         taps[k] = Kernel(k - kHalf + 1 - static_cast<double>(p) / kPhases);
@@ -62,7 +61,7 @@ const Tables& Get() {
 
 }  // namespace
 
-const float* Rows() { return Get().rows.data(); }
+const float* Rows() { return Get().rows; }
 
 const float* Taps(std::uint64_t pos) { return Taps(Rows(), pos); }
 
@@ -71,7 +70,7 @@ float StretchedTap(double t, double stretch) {
   if (u >= kHalf * kFine) return 0.0f;
   const auto m = static_cast<std::size_t>(u);
   const double w = u - static_cast<double>(m);
-  const std::vector<float>& half = Get().half;
+  const float* half = Get().half;
   return static_cast<float>((half[m] + (half[m + 1] - half[m]) * w) / stretch);
 }
 

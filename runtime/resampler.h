@@ -13,14 +13,14 @@
 
 namespace ringcall::resampler {
 
-inline constexpr int kTaps = 24;                 // frames read per output frame at most at the device rate
+inline constexpr int kTaps = 16;                 // frames read per output frame at most at the device rate
 inline constexpr int kHalf = kTaps / 2;          // frames read on each side of the position
 inline constexpr int kPhaseBits = 10;
 inline constexpr int kPhases = 1 << kPhaseBits;  // tabulated positions between two frames
 inline constexpr double kMaxStretch = 16;        // faster sounds are filtered as if this much faster
 
 // The row of taps for a 32.32 position: tap k weighs source frame
-// (pos >> 32) - kHalf + 1 + k. A whole position gives that frame alone.
+// (pos >> 32) - kHalf + 1 + k.
 const float* Taps(std::uint64_t pos);
 
 // The same from the table itself, for loops that look it up once: the
@@ -37,7 +37,7 @@ inline const float* Taps(const float* rows, std::uint64_t pos) {
 // zero from kHalf * stretch frames away on.
 float StretchedTap(double t, double stretch);
 
-// Builds the tables (about 100 kB), so that the first caller on the audio
+// Builds the tables (about 70 kB), so that the first caller on the audio
 // thread does not; every function above builds them too if needed.
 void Prepare();
 

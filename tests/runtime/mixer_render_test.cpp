@@ -1,7 +1,8 @@
 // Mixer::Render frame by frame against a plain reference of what it promises:
 // 32.32 positions moved on by the rate ratio, each frame read through the
 // resampling filter from the frames around the position (silence before the
-// first and after the last), and gains that glide across each period to the
+// first and after the last; at exactly the device rate, the frames as they
+// are), and gains that glide across each period to the
 // values set before it. The mixer renders in blocks with special cases for the
 // sound's ends; the reference does one frame at a time, every tap alike.
 #include <gtest/gtest.h>
@@ -76,13 +77,16 @@ class Reference {
     return sound_->samples[static_cast<std::size_t>(i * sound_->channels + c)];
   }
 
-  // Side `c` at the current position: at the device rate or slower, the row of
-  // taps for the position; faster, the filter stretched by the rate ratio.
+  // Side `c` at the current position: at exactly the device rate from a whole
+  // frame, that frame; otherwise up to the device rate, the row of taps for
+  // the position; faster, the filter stretched by the rate ratio.
   double Filtered(int c) const {
     const auto i = static_cast<std::int64_t>(pos_ >> 32);
     const double stretch = static_cast<double>(step_) / 4294967296.0;
     double sum = 0;
-    if (stretch <= 1) {
+    if (stretch == 1 && (pos_ & 0xffffffffu) == 0) {
+      sum = At(i, c);
+    } else if (stretch <= 1) {
       const float* taps = resampler::Taps(pos_);
       for (int k = 0; k < resampler::kTaps; ++k) sum += taps[k] * At(i - resampler::kHalf + 1 + k, c);
     } else {
