@@ -1,6 +1,7 @@
 #include "runtime/resampler.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace ringcall::resampler {
 
@@ -28,7 +29,7 @@ double BesselI0(double x) {
 double Kernel(double t) {
   const double x = t / kHalf;
   if (x <= -1 || x >= 1) return 0;
-  const double pt = 2 * M_PI * kCutoff * t;
+  const double pt = 2 * std::numbers::pi * kCutoff * t;
   const double sinc = t == 0 ? 1 : std::sin(pt) / pt;
   return 2 * kCutoff * sinc * BesselI0(kBeta * std::sqrt(1 - x * x)) / BesselI0(kBeta);
 }
