@@ -267,12 +267,15 @@ void SampleAnywhere(const SoundData& s, bool looping, const float* rows, std::ui
     x = window;
   }
   const float* taps = resampler::Taps(rows, pos);
-  const double fraction = static_cast<double>(pos & 0xffffffffu) / 4294967296.0;
+  float stretched_taps[kMost];
+  if (stretched) {
+    resampler::StretchedTaps(static_cast<double>(pos & 0xffffffffu) / 4294967296.0, stretch, reach, stretched_taps);
+    taps = stretched_taps;
+  }
   float a = 0, b = 0;
   for (int n = 0; n < count; ++n) {
-    const float w = stretched ? resampler::StretchedTap(static_cast<double>(n - reach + 1) - fraction, stretch) : taps[n];
-    a += w * x[n * ch];
-    b += w * x[n * ch + ch - 1];
+    a += taps[n] * x[n * ch];
+    b += taps[n] * x[n * ch + ch - 1];
   }
   sl = a;
   sr = b;

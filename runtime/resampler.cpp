@@ -75,6 +75,18 @@ float StretchedTap(double t, double stretch) {
   return static_cast<float>((half[m] + (half[m + 1] - half[m]) * w) / stretch);
 }
 
+void StretchedTaps(double fraction, double stretch, int reach, float* weights) {
+  const float* half = Get().half;
+  const double scale = kFine / stretch;
+  const auto gain = static_cast<float>(1 / stretch);
+  for (int n = 0; n < 2 * reach; ++n) {
+    const double u = std::fabs(static_cast<double>(n - reach + 1) - fraction) * scale;
+    const auto m = static_cast<int>(u);
+    const auto w = static_cast<float>(u - m);
+    weights[n] = m < kHalf * kFine ? (half[m] + (half[m + 1] - half[m]) * w) * gain : 0.0f;
+  }
+}
+
 void Prepare() { Get(); }
 
 }  // namespace ringcall::resampler

@@ -36,6 +36,10 @@ inline const float* Taps(const float* rows, std::uint64_t pos) {
 // for a sound played `stretch` (> 1) times faster than the device rate;
 // zero from kHalf * stretch frames away on.
 float StretchedTap(double t, double stretch);
+// The weights of the 2 * reach frames from `reach` - 1 before the position to
+// `reach` after it, for a position `fraction` of the way from one frame to the
+// next: StretchedTap for each, at once.
+void StretchedTaps(double fraction, double stretch, int reach, float* weights);
 
 // Builds the tables (about 70 kB), so that the first caller on the audio
 // thread does not; every function above builds them too if needed.
