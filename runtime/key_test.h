@@ -2,7 +2,8 @@
 // Tests of the key latch that waits apply on every pass: skip rules and stop keys.
 #include <array>
 #include <cstdint>
-#include <initializer_list>
+#include <concepts>
+#include <cstddef>
 
 #include "runtime/key_latch.h"
 
@@ -13,12 +14,13 @@ class KeyTest {
   // No test: never matches (a wait without skip rule or stop keys).
   constexpr KeyTest() = default;
 
-  // The latched key code is one of `codes` (at most four).
-  constexpr KeyTest(std::initializer_list<std::int16_t> codes) : kind_(Kind::kCodes) {
-    for (std::int16_t c : codes) {
-      if (count_ < codes_.size()) codes_[count_++] = c;
-    }
-  }
+  static constexpr std::size_t kMaxCodes = 4;
+
+  // The latched key code is one of `codes`: at most kMaxCodes, a longer list does not compile.
+  template <std::convertible_to<std::int16_t>... Codes>
+    requires(sizeof...(Codes) >= 1 && sizeof...(Codes) <= kMaxCodes)
+  constexpr KeyTest(Codes... codes)
+      : kind_(Kind::kCodes), codes_{static_cast<std::int16_t>(codes)...}, count_(sizeof...(Codes)) {}
 
   // Any latched key (the code is not 0).
   static constexpr KeyTest Any() { return KeyTest(Kind::kAny); }
@@ -50,7 +52,7 @@ class KeyTest {
   constexpr explicit KeyTest(Kind kind) : kind_(kind) {}
 
   Kind kind_ = Kind::kNone;
-  std::array<std::int16_t, 4> codes_{};
+  std::array<std::int16_t, kMaxCodes> codes_{};
   std::size_t count_ = 0;
 };
 

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/resampler.h"
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ringcall {
@@ -20,122 +22,270 @@ float DbHundredthsToGain(int hundredths) {
   return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
 }
 
-// The interpolation weight of the next source frame: the position's fraction,
-// to 24 bits so that it converts to float exactly (the same in every path).
-inline float Fraction(std::uint64_t pos) {
-  return static_cast<float>(static_cast<std::int32_t>((pos & 0xffffffffu) >> 8)) * (1.0f / 16777216.0f);
+using resampler::kHalf;
+using resampler::kTaps;
+
+// One voice while a run of its frames is mixed: where it reads and how fast,
+// its gains gliding towards their targets, and the last frame it added.
+struct Cursor {
+  std::uint64_t pos;   // source frames, 32.32 fixed point
+  std::uint64_t step;  // source frames per output frame, 32.32
+  float gl, gr;        // the gains of the next frame
+  float dgl, dgr;      // their change per frame
+  float l = 0, r = 0;  // the last frame added, after the gains
+};
+
+// Adds one source frame (its two sides) at the cursor's gains and moves the cursor on.
+inline void Add(float* o, Cursor& c, float sl, float sr) {
+  c.l = sl * c.gl;
+  c.r = sr * c.gr;
+  o[0] += c.l;
+  o[1] += c.r;
+  c.gl += c.dgl;
+  c.gr += c.dgr;
+  c.pos += c.step;
 }
 
-// One source frame at the 32.32 position `pos`, interpolated linearly towards
-// the next frame: `sl` and `sr` are its two sides (a mono frame gives both).
+// The frame at `pos`, read through the filter from frames that all lie in the
+// sound, for a sound played at the device rate or slower.
 template <int kChannels>
-inline void Sample(const float* data, std::uint64_t pos, float& sl, float& sr) {
-  const std::uint64_t i = pos >> 32;
-  const float f = Fraction(pos);
-  if constexpr (kChannels == 2) {
-    const float* a = data + 2 * i;
-    sl = a[0] + (a[2] - a[0]) * f;
-    sr = a[1] + (a[3] - a[1]) * f;
-  } else {
-    sl = sr = data[i] + (data[i + 1] - data[i]) * f;
+inline void Interpolate(const float* rows, const float* data, std::uint64_t pos, float& sl, float& sr) {
+  const float* taps = resampler::Taps(rows, pos);
+  const float* x = data + kChannels * ((pos >> 32) - (kHalf - 1));
+  float a = 0, b = 0;
+#pragma GCC unroll 16
+  for (int k = 0; k < kTaps; ++k) {
+    a += taps[k] * x[kChannels * k];
+    if constexpr (kChannels == 2) b += taps[k] * x[2 * k + 1];
   }
+  sl = a;
+  sr = kChannels == 2 ? b : a;
 }
 
 #if defined(__SSE2__)
-// Two consecutive floats in the low half of a vector.
-inline __m128 LoadPair(const float* p) {
-  double both;
-  std::memcpy(&both, p, sizeof both);
-  return _mm_castpd_ps(_mm_set_sd(both));
+constexpr int kChunk = 64;  // frames filtered at a time before they are mixed
+static_assert(kTaps % 8 == 0, "the vector loops read taps eight at a time");
+
+// The first frame that the filter reads for the 32.32 position `p`.
+template <int kChannels>
+inline const float* Window(const float* data, std::uint64_t p) {
+  return data + kChannels * ((p >> 32) - (kHalf - 1));
 }
 
-// The SSE part of MixRun: whole blocks of four frames, the two sides of two
-// frames side by side in one vector, as they lie in the output. Returns the
-// frames it mixed.
+// One mono frame's products, summed to four partial sums.
+inline __m128 MonoPartials(const float* x, const float* taps) {
+  __m128 acc = _mm_mul_ps(_mm_loadu_ps(x), _mm_loadu_ps(taps));
+#pragma GCC unroll 8
+  for (int k = 4; k < kTaps; k += 4) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(taps + k)));
+  return acc;
+}
+
+// One stereo frame: {left, right} in the low half. The frames are interleaved,
+// so each tap is used twice: {t0, t0, t1, t1} against {L0, R0, L1, R1}.
+inline __m128 StereoFrame(const float* x, const float* taps) {
+  __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+#pragma GCC unroll 8
+  for (int k = 0; k < kTaps; k += 4) {
+    const __m128 t = _mm_loadu_ps(taps + k);
+    a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(x + 2 * k), _mm_unpacklo_ps(t, t)));
+    b = _mm_add_ps(b, _mm_mul_ps(_mm_loadu_ps(x + 2 * k + 4), _mm_unpackhi_ps(t, t)));
+  }
+  a = _mm_add_ps(a, b);
+  return _mm_add_ps(a, _mm_movehl_ps(a, a));
+}
+
+// Reads `n` frames (a multiple of four) from `pos` by `step` through the
+// filter into `y`: one value a frame for a mono sound, two for a stereo one.
 template <int kChannels>
-std::int64_t MixBlocks(const float* data, float* o, std::int64_t run, std::uint64_t& pos, std::uint64_t step,
-                       float& gl, float& gr, float dgl, float dgr, float& l, float& r) {
-  const std::int64_t blocks = run / 4;
-  if (blocks == 0) return 0;
-  // The low 32 bits of the four positions, which wrap exactly as the 64-bit ones do.
-  const auto lo = static_cast<std::uint32_t>(pos);
-  const auto s = static_cast<std::uint32_t>(step);
-  __m128i frac = _mm_setr_epi32(static_cast<int>(lo), static_cast<int>(lo + s), static_cast<int>(lo + 2 * s),
-                                static_cast<int>(lo + 3 * s));
-  const __m128i frac_step = _mm_set1_epi32(static_cast<int>(4 * s));
-  const __m128 to_weight = _mm_set1_ps(1.0f / 16777216.0f);
-  __m128 g01 = _mm_setr_ps(gl, gr, gl + dgl, gr + dgr);
-  __m128 g23 = _mm_setr_ps(gl + 2 * dgl, gr + 2 * dgr, gl + 3 * dgl, gr + 3 * dgr);
-  const __m128 dg = _mm_setr_ps(4 * dgl, 4 * dgr, 4 * dgl, 4 * dgr);
+void FilterSse(const float* rows, const float* data, std::uint64_t pos, std::uint64_t step, int n, float* y) {
+  for (int f = 0; f < n; f += 4, pos += 4 * step) {
+    const std::uint64_t p0 = pos, p1 = pos + step, p2 = pos + 2 * step, p3 = pos + 3 * step;
+    const float *t0 = resampler::Taps(rows, p0), *t1 = resampler::Taps(rows, p1);
+    const float *t2 = resampler::Taps(rows, p2), *t3 = resampler::Taps(rows, p3);
+    if constexpr (kChannels == 2) {
+      _mm_storeu_ps(y + 2 * f, _mm_movelh_ps(StereoFrame(Window<2>(data, p0), t0), StereoFrame(Window<2>(data, p1), t1)));
+      _mm_storeu_ps(y + 2 * f + 4,
+                    _mm_movelh_ps(StereoFrame(Window<2>(data, p2), t2), StereoFrame(Window<2>(data, p3), t3)));
+    } else {
+      __m128 a = MonoPartials(Window<1>(data, p0), t0), b = MonoPartials(Window<1>(data, p1), t1);
+      __m128 c = MonoPartials(Window<1>(data, p2), t2), d = MonoPartials(Window<1>(data, p3), t3);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      _mm_storeu_ps(y + f, _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d)));
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define RINGCALL_MIXER_AVX2 1
+// The same with AVX2 and fused multiply-adds, on processors that have them:
+// eight taps at a time.
+template <int kChannels>
+__attribute__((target("avx2,fma"))) void FilterAvx2(const float* rows, const float* data, std::uint64_t pos,
+                                                    std::uint64_t step, int n, float* y) {
+  const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  for (int f = 0; f < n; f += 4, pos += 4 * step) {
+    __m256 acc[4];
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t p = pos + static_cast<std::uint64_t>(i) * step;
+      const float* x = Window<kChannels>(data, p);
+      const float* t = resampler::Taps(rows, p);
+      __m256 a = _mm256_setzero_ps();
+      if constexpr (kChannels == 2) {
+#pragma GCC unroll 8
+        for (int k = 0; k < kTaps; k += 4) {
+          const __m256 tt = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm_loadu_ps(t + k)), twice);
+          a = _mm256_fmadd_ps(_mm256_loadu_ps(x + 2 * k), tt, a);
+        }
+      } else {
+#pragma GCC unroll 8
+        for (int k = 0; k < kTaps; k += 8) a = _mm256_fmadd_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(t + k), a);
+      }
+      acc[i] = a;
+    }
+    if constexpr (kChannels == 2) {
+      for (int i = 0; i < 4; ++i) {
+        // {L, R, L, R, ...} partial sums down to {L, R}.
+        const __m128 h = _mm_add_ps(_mm256_castps256_ps128(acc[i]), _mm256_extractf128_ps(acc[i], 1));
+        _mm_storel_pi(reinterpret_cast<__m64*>(y + 2 * (f + i)), _mm_add_ps(h, _mm_movehl_ps(h, h)));
+      }
+    } else {
+      const __m256 s = _mm256_hadd_ps(_mm256_hadd_ps(acc[0], acc[1]), _mm256_hadd_ps(acc[2], acc[3]));
+      _mm_storeu_ps(y + f, _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1)));
+    }
+  }
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+#endif
+
+// Mixes `n` filtered frames (a multiple of four) into `o` at the cursor's
+// gliding gains: the two sides of two frames side by side in one vector, as
+// they lie in the output.
+template <int kChannels>
+void MixFiltered(const float* y, float* o, int n, Cursor& c) {
+  __m128 g01 = _mm_setr_ps(c.gl, c.gr, c.gl + c.dgl, c.gr + c.dgr);
+  __m128 g23 = _mm_setr_ps(c.gl + 2 * c.dgl, c.gr + 2 * c.dgr, c.gl + 3 * c.dgl, c.gr + 3 * c.dgr);
+  const __m128 dg = _mm_setr_ps(4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr);
   __m128 last = _mm_setzero_ps();
-  for (std::int64_t b = 0; b < blocks; ++b) {
-    const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(frac, 8)), to_weight);
-    const std::uint64_t i0 = pos >> 32, i1 = (pos + step) >> 32, i2 = (pos + 2 * step) >> 32,
-                        i3 = (pos + 3 * step) >> 32;
+  for (int f = 0; f < n; f += 4) {
     __m128 y01, y23;
     if constexpr (kChannels == 2) {
-      // Each load holds a frame and the next: {L, R, L', R'}.
-      const __m128 v0 = _mm_loadu_ps(data + 2 * i0), v1 = _mm_loadu_ps(data + 2 * i1);
-      const __m128 v2 = _mm_loadu_ps(data + 2 * i2), v3 = _mm_loadu_ps(data + 2 * i3);
-      const __m128 a01 = _mm_movelh_ps(v0, v1), b01 = _mm_movehl_ps(v1, v0);
-      const __m128 a23 = _mm_movelh_ps(v2, v3), b23 = _mm_movehl_ps(v3, v2);
-      const __m128 f01 = _mm_unpacklo_ps(f, f), f23 = _mm_unpackhi_ps(f, f);
-      y01 = _mm_add_ps(a01, _mm_mul_ps(_mm_sub_ps(b01, a01), f01));
-      y23 = _mm_add_ps(a23, _mm_mul_ps(_mm_sub_ps(b23, a23), f23));
+      y01 = _mm_loadu_ps(y + 2 * f);
+      y23 = _mm_loadu_ps(y + 2 * f + 4);
     } else {
-      // Each pair is a frame and the next: {x, x'}.
-      const __m128 v01 = _mm_movelh_ps(LoadPair(data + i0), LoadPair(data + i1));
-      const __m128 v23 = _mm_movelh_ps(LoadPair(data + i2), LoadPair(data + i3));
-      const __m128 a = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
-      const __m128 b = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
-      const __m128 x = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+      const __m128 x = _mm_loadu_ps(y + f);
       y01 = _mm_unpacklo_ps(x, x);
       y23 = _mm_unpackhi_ps(x, x);
     }
-    float* q = o + 8 * b;
+    float* q = o + 2 * f;
     _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), _mm_mul_ps(y01, g01)));
     last = _mm_mul_ps(y23, g23);
     _mm_storeu_ps(q + 4, _mm_add_ps(_mm_loadu_ps(q + 4), last));
     g01 = _mm_add_ps(g01, dg);
     g23 = _mm_add_ps(g23, dg);
-    frac = _mm_add_epi32(frac, frac_step);
-    pos += 4 * step;
   }
-  gl = _mm_cvtss_f32(g01);
-  gr = _mm_cvtss_f32(_mm_shuffle_ps(g01, g01, _MM_SHUFFLE(1, 1, 1, 1)));
-  l = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(2, 2, 2, 2)));
-  r = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3)));
-  return 4 * blocks;
+  c.gl = _mm_cvtss_f32(g01);
+  c.gr = _mm_cvtss_f32(_mm_shuffle_ps(g01, g01, _MM_SHUFFLE(1, 1, 1, 1)));
+  c.l = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(2, 2, 2, 2)));
+  c.r = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
+// The vector part of MixRun: whole blocks of four frames, filtered a chunk at
+// a time and then mixed. Returns the frames it mixed.
+template <int kChannels>
+std::int64_t MixBlocks(const float* rows, const float* data, float* o, std::int64_t run, Cursor& c) {
+  const std::int64_t whole = run / 4 * 4;
+  float y[2 * kChunk];
+  for (std::int64_t done = 0; done < whole;) {
+    const int n = static_cast<int>(std::min<std::int64_t>(kChunk, whole - done));
+#if defined(RINGCALL_MIXER_AVX2)
+    if (HasAvx2()) {
+      FilterAvx2<kChannels>(rows, data, c.pos, c.step, n, y);
+    } else {
+      FilterSse<kChannels>(rows, data, c.pos, c.step, n, y);
+    }
+#else
+    FilterSse<kChannels>(rows, data, c.pos, c.step, n, y);
+#endif
+    MixFiltered<kChannels>(y, o + 2 * done, n, c);
+    c.pos += static_cast<std::uint64_t>(n) * c.step;
+    done += n;
+  }
+  return whole;
 }
 #endif
 
-// Mixes `run` frames of one voice into `o` (interleaved stereo), reading from
-// `pos` by `step`, with the gains gliding by `dgl` and `dgr` per frame; leaves
-// in `l` and `r` the last frame it added. Every frame of the run interpolates
-// between two frames of the sound.
+// Mixes `run` frames of one voice into `o` (interleaved stereo), every one of
+// them read through the filter from frames inside the sound, at the device
+// rate or slower.
 template <int kChannels>
-void MixRun(const float* data, float* o, std::int64_t run, std::uint64_t& pos, std::uint64_t step, float& gl,
-            float& gr, float dgl, float dgr, float& l, float& r) {
+void MixRun(const float* rows, const float* data, float* o, std::int64_t run, Cursor& c) {
   std::int64_t k = 0;
 #if defined(__SSE2__)
-  k = MixBlocks<kChannels>(data, o, run, pos, step, gl, gr, dgl, dgr, l, r);
+  k = MixBlocks<kChannels>(rows, data, o, run, c);
 #endif
   for (; k < run; ++k) {
     float sl, sr;
-    Sample<kChannels>(data, pos, sl, sr);
-    l = sl * gl;
-    r = sr * gr;
-    o[2 * k] += l;
-    o[2 * k + 1] += r;
-    gl += dgl;
-    gr += dgr;
-    pos += step;
+    Interpolate<kChannels>(rows, data, c.pos, sl, sr);
+    Add(o + 2 * k, c, sl, sr);
   }
+}
+
+// Mixes `run` frames of a voice played at exactly the device rate from a whole
+// frame: each output frame is the next frame of the sound, with no filter.
+template <int kChannels>
+void MixCopy(const float* data, float* o, std::int64_t run, Cursor& c) {
+  const float* x = data + kChannels * (c.pos >> 32);
+  for (std::int64_t k = 0; k < run; ++k) Add(o + 2 * k, c, x[kChannels * k], x[kChannels * k + kChannels - 1]);
+}
+
+// The frame at `pos` anywhere in the sound, one at a time: near its ends the
+// frames beyond are silence, or the sound's other end when it loops; a sound
+// played `stretch` (> 1) times faster than the device rate reads through the
+// stretched filter, which cuts what would alias.
+void SampleAnywhere(const SoundData& s, bool looping, const float* rows, std::uint64_t pos, double stretch, float& sl,
+                    float& sr) {
+  constexpr int kMost = 2 * static_cast<int>(kHalf * resampler::kMaxStretch);
+  const auto i = static_cast<std::int64_t>(pos >> 32);
+  const bool stretched = stretch > 1;
+  const int reach = stretched ? static_cast<int>(std::ceil(kHalf * stretch)) : kHalf;
+  const std::int64_t first = i - reach + 1;
+  const int count = 2 * reach;
+  const int ch = s.channels;
+  float window[2 * kMost];
+  const float* x = s.samples.data() + first * ch;
+  if (first < 0 || first + count > s.frames) {
+    for (int n = 0; n < count; ++n) {
+      std::int64_t j = first + n;
+      if (looping) j = ((j % s.frames) + s.frames) % s.frames;
+      const bool inside = j >= 0 && j < s.frames;
+      for (int c = 0; c < ch; ++c) window[n * ch + c] = inside ? s.samples[static_cast<std::size_t>(j * ch + c)] : 0.0f;
+    }
+    x = window;
+  }
+  const float* taps = resampler::Taps(rows, pos);
+  float stretched_taps[kMost];
+  if (stretched) {
+    resampler::StretchedTaps(static_cast<double>(pos & 0xffffffffu) / 4294967296.0, stretch, reach, stretched_taps);
+    taps = stretched_taps;
+  }
+  float a = 0, b = 0;
+  for (int n = 0; n < count; ++n) {
+    a += taps[n] * x[n * ch];
+    b += taps[n] * x[n * ch + ch - 1];
+  }
+  sl = a;
+  sr = b;
 }
 
 }  // namespace
 
-Mixer::Mixer(int device_rate) : device_rate_(device_rate > 0 ? device_rate : 48000) {}
+Mixer::Mixer(int device_rate) : device_rate_(device_rate > 0 ? device_rate : 48000) {
+  resampler::Prepare();  // here rather than on the audio thread's first period
+}
 
 void Mixer::Gains(int pan, int volume, float& left, float& right) {
   // Positive pan attenuates the left side by pan/100 dB, negative the right.
@@ -238,76 +388,72 @@ void Mixer::SetMuted(bool muted) {
   master_target_ = muted ? 0.0f : 1.0f;
 }
 
+void Mixer::MoveTo(Voice& v, unsigned __int128 pos) {
+  const unsigned __int128 length = static_cast<unsigned __int128>(v.sound->frames) << 32;
+  if (pos < length) {
+    v.pos = static_cast<std::uint64_t>(pos);
+  } else if (v.looping) {
+    v.pos = static_cast<std::uint64_t>(pos % length);
+  } else {
+    v.playing = false;
+    v.pos = 0;  // a sound played once rewinds at its end
+  }
+}
+
 void Mixer::RenderVoice(Voice& v, float* out, int frames) {
   const SoundData& s = *v.sound;
   const float* data = s.samples.data();
-  const std::uint64_t length = static_cast<std::uint64_t>(s.frames);
+  const auto length = static_cast<std::uint64_t>(s.frames);
   const bool stereo = s.channels == 2;
+  const float* rows = resampler::Rows();
+  constexpr std::uint64_t kOne = std::uint64_t{1} << 32;
+  // A sound played faster than the device rate goes through the filter stretched by the ratio.
+  const bool faster = v.step > kOne;
+  const double stretch = std::min(static_cast<double>(v.step) / static_cast<double>(kOne), resampler::kMaxStretch);
   // Gains glide from their last values to the targets over the period: no zipper clicks.
-  float gl = v.cur_l, gr = v.cur_r;
-  const float dgl = (v.gain_l - gl) / static_cast<float>(frames);
-  const float dgr = (v.gain_r - gr) / static_cast<float>(frames);
-  float l = 0, r = 0;
+  Cursor c{v.pos, v.step, v.cur_l, v.cur_r, (v.gain_l - v.cur_l) / static_cast<float>(frames),
+           (v.gain_r - v.cur_r) / static_cast<float>(frames)};
   int done = 0;
   while (done < frames && v.playing) {
-    const std::uint64_t index = v.pos >> 32;
-    // Frames that can be rendered before the interpolation reaches the last source frame.
-    std::int64_t run = 0;
-    if (index + 1 < length) {
-      const std::uint64_t room = ((length - 1) << 32) - v.pos;
-      run = static_cast<std::int64_t>((room + v.step - 1) / std::max<std::uint64_t>(v.step, 1));
-      run = std::min<std::int64_t>(run, frames - done);
+    const std::uint64_t index = c.pos >> 32;
+    if (index >= length) {
+      MoveTo(v, c.pos);
+      c.pos = v.pos;
+      continue;
     }
-    if (run > 0) {
-      std::uint64_t pos = v.pos;
+    if (c.step == kOne && (c.pos & 0xffffffffu) == 0) {
+      const std::int64_t run = std::min<std::int64_t>(static_cast<std::int64_t>(length - index), frames - done);
       if (stereo) {
-        MixRun<2>(data, out + 2 * done, run, pos, v.step, gl, gr, dgl, dgr, l, r);
+        MixCopy<2>(data, out + 2 * done, run, c);
       } else {
-        MixRun<1>(data, out + 2 * done, run, pos, v.step, gl, gr, dgl, dgr, l, r);
+        MixCopy<1>(data, out + 2 * done, run, c);
       }
-      v.pos = pos;
       done += static_cast<int>(run);
       continue;
     }
-    // The last source frame: interpolate towards the start (looping) or silence.
-    const std::uint64_t i = v.pos >> 32;
-    if (i >= length) {
-      if (v.looping) {
-        v.pos %= (length << 32);
+    // Frames whose filter reads only frames of the sound, from kHalf - 1 before to kHalf after.
+    if (!faster && index + 1 >= kHalf && index + kHalf < length) {
+      const std::uint64_t room = ((length - kHalf) << 32) - c.pos;
+      const std::int64_t run = std::min<std::int64_t>(static_cast<std::int64_t>((room + c.step - 1) / c.step), frames - done);
+      if (stereo) {
+        MixRun<2>(rows, data, out + 2 * done, run, c);
       } else {
-        v.playing = false;
-        v.pos = 0;  // a sound played once rewinds at its end
-        l = r = 0;
+        MixRun<1>(rows, data, out + 2 * done, run, c);
       }
+      done += static_cast<int>(run);
       continue;
     }
-    const float f = Fraction(v.pos);
-    const int ch = s.channels;
-    const float al = data[i * ch], ar = data[i * ch + (stereo ? 1 : 0)];
-    const float bl = v.looping ? data[0] : 0.0f;
-    const float br = v.looping ? data[stereo ? 1 : 0] : 0.0f;
-    l = (al + (bl - al) * f) * gl;
-    r = (ar + (br - ar) * f) * gr;
-    out[2 * done] += l;
-    out[2 * done + 1] += r;
-    gl += dgl;
-    gr += dgr;
-    v.pos += v.step;
+    float sl, sr;
+    SampleAnywhere(s, v.looping, rows, c.pos, faster ? stretch : 1.0, sl, sr);
+    Add(out + 2 * done, c, sl, sr);
     ++done;
   }
   // A sound that reached its end on the period's last frame ends now, as Advance would end it.
-  if (v.playing && (v.pos >> 32) >= length) {
-    if (v.looping) {
-      v.pos %= (length << 32);
-    } else {
-      v.playing = false;
-      v.pos = 0;
-    }
-  }
+  if (v.playing) MoveTo(v, c.pos);
   v.cur_l = v.gain_l;
   v.cur_r = v.gain_r;
-  v.last_l = v.playing ? l : 0.0f;
-  v.last_r = v.playing ? r : 0.0f;
+  v.last_l = v.playing ? c.l : 0.0f;
+  v.last_r = v.playing ? c.r : 0.0f;
 }
 
 void Mixer::SetEndListener(EndListener listener, void* context) {
@@ -362,16 +508,7 @@ void Mixer::Advance(std::int64_t frames) {
     v.cur_l = v.gain_l;
     v.cur_r = v.gain_r;
     if (!v.playing || !v.sound) continue;
-    const unsigned __int128 length = static_cast<unsigned __int128>(v.sound->frames) << 32;
-    const unsigned __int128 pos = v.pos + static_cast<unsigned __int128>(v.step) * static_cast<std::uint64_t>(frames);
-    if (pos < length) {
-      v.pos = static_cast<std::uint64_t>(pos);
-    } else if (v.looping) {
-      v.pos = static_cast<std::uint64_t>(pos % length);
-    } else {
-      v.playing = false;
-      v.pos = 0;
-    }
+    MoveTo(v, v.pos + static_cast<unsigned __int128>(v.step) * static_cast<std::uint64_t>(frames));
   }
   tail_l_ = tail_r_ = 0;
   master_ = master_target_;

@@ -73,6 +73,9 @@ class Mixer {
   };
 
   void UpdateStep(Voice& v) const;
+  // Puts the voice at `pos`, which may lie past the sound's end: a looping
+  // sound goes round, a sound played once ends and rewinds.
+  void MoveTo(Voice& v, unsigned __int128 pos);
   void Silence(Voice& v);  // a playing voice stops: its last sample decays instead of jumping to 0
   void RenderVoice(Voice& v, float* out, int frames);
   // Adds the decaying tails of stopped voices and applies the master gain (muting).

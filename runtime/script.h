@@ -25,16 +25,19 @@ namespace ringcall {
 // channels are stopped and (unless `ends_wait` is false) the wait is over at
 // that pass's end test.
 struct Skip {
+  static constexpr std::size_t kMaxStops = 3;
+
   KeyTest keys;
-  std::array<SoundChannel*, 3> stops{};
+  std::array<SoundChannel*, kMaxStops> stops{};
   bool ends_wait = true;
 
   Skip() = default;
-  Skip(KeyTest k, std::initializer_list<SoundChannel*> stop = {}, bool ends = true) : keys(k), ends_wait(ends) {
-    std::size_t i = 0;
-    for (SoundChannel* c : stop) {
-      if (i < stops.size()) stops[i++] = c;
-    }
+  Skip(KeyTest k) : keys(k) {}
+  // At most kMaxStops channels: a longer list does not compile.
+  template <std::size_t N>
+    requires(N <= kMaxStops)
+  Skip(KeyTest k, SoundChannel* const (&stop)[N], bool ends = true) : keys(k), ends_wait(ends) {
+    for (std::size_t i = 0; i < N; ++i) stops[i] = stop[i];
   }
 };
 

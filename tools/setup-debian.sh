@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git    # compiler and build
   libsdl2-dev                             # window, keyboard and sound device
   libgtest-dev libbenchmark-dev           # tests and benchmarks
+  libopenal-dev                           # the mixer benchmark's side-by-side run against OpenAL Soft
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
   xvfb xauth xdotool                      # the real-host tests without a display: virtual display, typed keys

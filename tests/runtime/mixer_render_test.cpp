@@ -1,8 +1,10 @@
 // Mixer::Render frame by frame against a plain reference of what it promises:
-// 32.32 positions moved on by the rate ratio, linear interpolation between
-// neighbouring frames (towards silence after the last one), and gains that
-// glide across each period to the values set before it. The mixer renders in
-// blocks; the reference does one frame at a time.
+// 32.32 positions moved on by the rate ratio, each frame read through the
+// resampling filter from the frames around the position (silence before the
+// first and after the last; at exactly the device rate, the frames as they
+// are), and gains that glide across each period to the
+// values set before it. The mixer renders in blocks with special cases for the
+// sound's ends; the reference does one frame at a time, every tap alike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "runtime/mixer.h"
+#include "runtime/resampler.h"
 
 namespace ringcall {
 namespace {
@@ -55,13 +58,11 @@ class Reference {
         playing_ = false;
         break;
       }
-      const double f = static_cast<double>((pos_ & 0xffffffffu) >> 8) / 16777216.0;
       const double gl = cur_l_ + (target_l_ - cur_l_) * k / frames;
       const double gr = cur_r_ + (target_r_ - cur_r_) * k / frames;
       for (int side = 0; side < 2; ++side) {
         const int c = sound_->channels == 2 ? side : 0;
-        const double a = At(i, c), b = At(i + 1, c);
-        out[2 * k + side] = (a + (b - a) * f) * (side == 0 ? gl : gr);
+        out[2 * k + side] = Filtered(c) * (side == 0 ? gl : gr);
       }
       pos_ += step_;
     }
@@ -71,9 +72,29 @@ class Reference {
   }
 
  private:
-  double At(std::uint64_t i, int c) const {
-    if (i >= static_cast<std::uint64_t>(sound_->frames)) return 0.0;  // after the last frame: silence
-    return sound_->samples[i * sound_->channels + c];
+  double At(std::int64_t i, int c) const {
+    if (i < 0 || i >= sound_->frames) return 0.0;  // before the first frame and after the last: silence
+    return sound_->samples[static_cast<std::size_t>(i * sound_->channels + c)];
+  }
+
+  // Side `c` at the current position: at exactly the device rate from a whole
+  // frame, that frame; otherwise up to the device rate, the row of taps for
+  // the position; faster, the filter stretched by the rate ratio.
+  double Filtered(int c) const {
+    const auto i = static_cast<std::int64_t>(pos_ >> 32);
+    const double stretch = static_cast<double>(step_) / 4294967296.0;
+    double sum = 0;
+    if (stretch == 1 && (pos_ & 0xffffffffu) == 0) {
+      sum = At(i, c);
+    } else if (stretch <= 1) {
+      const float* taps = resampler::Taps(pos_);
+      for (int k = 0; k < resampler::kTaps; ++k) sum += taps[k] * At(i - resampler::kHalf + 1 + k, c);
+    } else {
+      const double at = static_cast<double>(i) + static_cast<double>(pos_ & 0xffffffffu) / 4294967296.0;
+      const int reach = static_cast<int>(std::ceil(resampler::kHalf * stretch));
+      for (std::int64_t j = i - reach + 1; j <= i + reach; ++j) sum += resampler::StretchedTap(static_cast<double>(j) - at, stretch) * At(j, c);
+    }
+    return sum;
   }
 
   std::shared_ptr<const SoundData> sound_;
@@ -93,6 +114,7 @@ TEST(MixerRender, MatchesTheFrameByFrameReference) {
       {"mono at its own rate, slower than the device", 22050, 1, 0},
       {"mono pitched to 14000 Hz", 22050, 1, 14000},
       {"stereo pitched above the device rate", 44100, 2, 61000},
+      {"mono pitched far above the device rate", 22050, 1, 150000},
       {"stereo at the device rate", 48000, 2, 0},
   };
   // Periods of every remainder modulo four, and settings changed between some of them.

@@ -5,12 +5,22 @@
 // starts at S ends at the first tick greater than S + ms: S + ms + 1.
 #include <gtest/gtest.h>
 
+#include <concepts>
+#include <cstdint>
+
 #include "tests/runtime/probe_program.h"
 
 namespace ringcall::testing {
 namespace {
 
 using Kind = TraceEvent::Kind;
+
+// A key test keeps four codes and a skip rule stops three channels: a longer
+// list is a compile-time error, not a silently shortened one.
+static_assert(std::constructible_from<KeyTest, std::int16_t, std::int16_t, std::int16_t, std::int16_t>);
+static_assert(!std::constructible_from<KeyTest, std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t>);
+static_assert(std::constructible_from<Skip, KeyTest, SoundChannel* const (&)[3]>);
+static_assert(!std::constructible_from<Skip, KeyTest, SoundChannel* const (&)[4]>);
 
 auto Of(Kind kind, std::string_view channel = {}) {
   return [kind, channel](const Event& e) { return e.Is(kind, channel); };
