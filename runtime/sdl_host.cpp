@@ -83,6 +83,15 @@ void SdlHost::OpenWindow() {
                                      "start it from a desktop session (") + SDL_GetError() + ")");
   }
   video_started_ = true;
+  // Without any display SDL falls back to a window that exists only in
+  // memory: no key could ever reach it. Tests ask for such a driver by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const bool headless = driver == "offscreen" || driver == "dummy";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (headless && (asked == nullptr || std::string(asked).find(driver) == std::string::npos)) {
+    throw ProgramFailure("no display to open the window on, so no key can reach the program; "
+                         "start it from a desktop session");
+  }
   // Events no program reads are never queued.
   for (Uint32 type : {SDL_KEYUP, SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
                       SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
@@ -103,9 +112,10 @@ void SdlHost::OpenWindow() {
   Paint();
   // A window that did not get the focus is silent from its first sound, as
   // one that loses it: no focus event may ever come to say so. The focus
-  // events already queued are handled by the first pump.
+  // events already queued are handled by the first pump. (A window in memory
+  // only has no focus to lose.)
   SDL_PumpEvents();
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) mixer_.SetMuted(true);
+  if (!headless && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) mixer_.SetMuted(true);
 }
 
 bool SdlHost::TryOpenSoundDevice(std::string& error) {

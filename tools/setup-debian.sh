@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git    # compiler and build
   libsdl2-dev                             # window, keyboard and sound device
+  libx11-dev libspeechd-dev               # spoken reports and their box (speech-dispatcher's header; the library is opened at run time)
   libgtest-dev libbenchmark-dev           # tests and benchmarks
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)

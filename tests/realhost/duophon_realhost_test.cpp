@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/realhost/fake_speech.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 
@@ -184,12 +185,15 @@ TEST(DuophonOnRealHost, SilentWhileAnotherWindowHasTheFocus) {
 }
 
 // Runs duophon without any display: SDL's dummy video driver stands in for
-// the window, so a message box has nowhere to appear and must not block.
+// the window, so a report box has nowhere to appear and must not block. The
+// spoken reports go to a fake speech service.
 ChildResult RunWithoutDisplay(const DuophonFolder& duophon, const std::vector<std::string>& env,
                               std::chrono::milliseconds term_after = std::chrono::milliseconds(-1)) {
+  const FakeSpeech speech(false);
   ChildRun run;
   run.argv = {duophon.program()};
-  run.set_env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  run.set_env = speech.Env();
+  run.set_env.insert(run.set_env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
   run.set_env.insert(run.set_env.end(), env.begin(), env.end());
   run.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
   run.limit = std::chrono::seconds(30);
