@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/sdl_host.h"
+#include "tests/realhost/fake_speech.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {
@@ -76,6 +77,21 @@ class ScopedEnv {
   std::string old_;
 };
 
+// The device goes away, as an unplugged headset does: SDL's event for it is
+// queued, and the host meets it at its next pumps.
+void LoseDevice(SdlHost& host) {
+  SDL_Event removed{};
+  removed.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.which = host.device_id();
+  ASSERT_EQ(SDL_PushEvent(&removed), 1);
+  // A pump ends at the end of SDL's current polling cycle; the event may be
+  // queued behind it.
+  for (int pump = 0; pump < 2; ++pump) {
+    while (host.NextKey()) {
+    }
+  }
+}
+
 TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
   TempFolder folder;
   const std::string before = folder.PathOf("before.raw"), after = folder.PathOf("after.raw");
@@ -104,16 +120,10 @@ TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
     const SDL_AudioDeviceID lost = host.device_id();
     ASSERT_NE(lost, 0u);
 
-    // The device goes away, as an unplugged headset does; the next device records elsewhere.
+    // The next device records elsewhere.
     setenv("SDL_DISKAUDIOFILE", after.c_str(), 1);
-    SDL_Event removed{};
-    removed.type = SDL_AUDIODEVICEREMOVED;
-    removed.adevice.which = lost;
-    removed.adevice.iscapture = 0;
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(SDL_PushEvent(&removed), 1);
-    while (host.NextKey()) {
-    }
+    LoseDevice(host);
     reopen_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_NE(host.device_id(), 0u) << "no device was opened again";
     EXPECT_TRUE(mixer.IsPlayingOnce(voice)) << "the sound stopped with the device";
@@ -137,6 +147,75 @@ TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
   std::cout << "device replaced in " << reopen_ms << " ms; the sound went on at level " << second.front()
             << " after " << first.back() << "\n";
   ::testing::Test::RecordProperty("reopen_ms", std::to_string(reopen_ms));
+}
+
+// Keeps the host's waits and pumps going, as a waiting script does, until
+// `done` or 10 s.
+template <typename Done>
+void PumpUntil(SdlHost& host, Done done) {
+  const Tick limit = host.Now() + 10'000;
+  while (!done() && host.Now() < limit) {
+    while (host.NextKey()) {
+    }
+    host.BetweenPasses(host.Now() + 5, true);
+  }
+}
+
+TEST(SoundDeviceLoss, WhileNoneOpensTheSoundsMoveOnAndADeviceIsTriedEverySecond) {
+  TempFolder folder;
+  const std::string before = folder.PathOf("before.raw"), after = folder.PathOf("after.raw");
+  const FakeSpeech speech(false);
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  for (const std::string& entry : speech.Env()) {
+    const std::size_t eq = entry.find('=');
+    env.push_back(std::make_unique<ScopedEnv>(strdup(entry.substr(0, eq).c_str()), entry.substr(eq + 1)));
+  }
+  ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv audio("SDL_AUDIODRIVER", "disk");
+  ScopedEnv file("SDL_DISKAUDIOFILE", before);
+  double silent_seconds = 0;
+  {
+    SdlHost host("devicetest");
+    host.Open();
+    Mixer& mixer = host.mixer();
+    const int voice = mixer.AddVoice();
+    mixer.Load(voice, RisingTone());
+    mixer.SetPan(voice, -10000);
+    mixer.Play(voice, false);
+    const Tick start = host.Now();
+    PumpUntil(host, [&] { return host.Now() >= start + 500; });
+
+    // No device can be opened: the disk driver's file cannot be created.
+    setenv("SDL_DISKAUDIOFILE", folder.PathOf("no-such-folder/x.raw").c_str(), 1);
+    const Tick lost_at = host.Now();
+    LoseDevice(host);
+    ASSERT_EQ(host.device_id(), 0u);
+    PumpUntil(host, [&] { return host.Now() >= lost_at + 1300; });
+    EXPECT_EQ(host.device_id(), 0u);
+    EXPECT_TRUE(mixer.IsPlayingOnce(voice));
+
+    // A device can be opened again: the next try, within a second, takes it.
+    setenv("SDL_DISKAUDIOFILE", after.c_str(), 1);
+    const Tick back_at = host.Now();
+    PumpUntil(host, [&] { return host.device_id() != 0; });
+    EXPECT_NE(host.device_id(), 0u) << "no device was tried again";
+    EXPECT_LE(host.Now() - back_at, 1100);
+    silent_seconds = (host.Now() - lost_at) / 1000.0;
+    PumpUntil(host, [&] { return !mixer.IsPlayingOnce(voice); });
+  }
+  const std::vector<double> first = Levels(ReadFloats(before));
+  const std::vector<double> second = Levels(ReadFloats(after));
+  ASSERT_GT(first.size(), 20u);
+  ASSERT_GT(second.size(), 20u);
+  // The sound moved on while nothing was heard: the second device starts
+  // where the sound had got to in the meantime, as on a muted device.
+  const double moved_on = second.front() - first.back();
+  EXPECT_NEAR(moved_on, 0.8 * silent_seconds / kSeconds, 0.04) << "silent for " << silent_seconds << " s";
+  EXPECT_NEAR(second.back(), 0.9, 0.02);
+  // The player heard why the sound went away.
+  const std::vector<std::string> heard = speech.Heard();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].rfind("espeak-ng: devicetest warning. the sound device was lost", 0), 0u) << heard[0];
 }
 
 }  // namespace
