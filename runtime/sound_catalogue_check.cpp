@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 
 #include "runtime/wav_loader.h"
 
@@ -19,28 +19,50 @@ std::uint32_t Le32(const unsigned char* p) {
 std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // The reason the file cannot be loaded, or "" when its headers are sound.
-// Reads a few dozen bytes per chunk header; chunk bodies other than the
-// format chunk are skipped by seeking.
-std::string HeaderProblem(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return "a folder, not a sound file";
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return errno == ENOENT || errno == 0 ? "file not found" : std::strerror(errno);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return "cannot read the file";
-  if (static_cast<std::uint64_t>(size) > kMaxWavFileBytes) return "file too large";
-  in.seekg(0);
-  unsigned char riff[12];
-  if (size < 12 || !in.read(reinterpret_cast<char*>(riff), 12)) return "file too short for a WAV header";
-  if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return "not a RIFF WAVE file";
+// One read of the file's first bytes holds the RIFF header and, in nearly
+// every file, the format chunk and the data chunk's header; chunks further
+// in are reached by seeking, never by reading what lies between.
+std::string HeaderProblem(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return errno == ENOENT ? "file not found" : std::strerror(errno);
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{file};
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    return errno == EISDIR ? "a folder, not a sound file" : "cannot read the file";
+  }
+  const long size = std::ftell(file);
+  if (size < 0) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec) ? "a folder, not a sound file" : "cannot read the file";
+  }
+  if (static_cast<std::uint64_t>(size) > kMaxWavFileBytes) {
+    std::error_code ec;  // a folder opens, and seems endless
+    return std::filesystem::is_directory(path, ec) ? "a folder, not a sound file" : "file too large";
+  }
+  std::rewind(file);
+  unsigned char start[256];
+  const std::size_t have = std::fread(start, 1, sizeof start, file);
+  if (std::ferror(file) != 0) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec) ? "a folder, not a sound file" : "cannot read the file";
+  }
+  if (have < 12) return "file too short for a WAV header";
+  if (std::memcmp(start, "RIFF", 4) != 0 || std::memcmp(start + 8, "WAVE", 4) != 0) return "not a RIFF WAVE file";
+  // `count` bytes at `pos`, from the first read where it holds them.
+  const auto read_at = [&](std::uint64_t pos, unsigned char* out, std::size_t count) {
+    if (pos + count <= have) {
+      std::memcpy(out, start + pos, count);
+      return true;
+    }
+    return std::fseek(file, static_cast<long>(pos), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
+  };
   bool have_fmt = false;
   std::uint64_t pos = 12;
   while (pos + 8 <= static_cast<std::uint64_t>(size)) {
     unsigned char head[8];
-    in.seekg(static_cast<std::streamoff>(pos));
-    if (!in.read(reinterpret_cast<char*>(head), 8)) return "cannot read the file";
+    if (!read_at(pos, head, 8)) return "cannot read the file";
     const std::uint32_t chunk = Le32(head + 4);
     const std::uint64_t left = static_cast<std::uint64_t>(size) - pos - 8;
     const bool is_fmt = std::memcmp(head, "fmt ", 4) == 0;
@@ -53,7 +75,7 @@ std::string HeaderProblem(const std::filesystem::path& path) {
     if (is_fmt && !have_fmt) {
       if (chunk < 16) return "format chunk too short";
       unsigned char fmt[16];
-      if (!in.read(reinterpret_cast<char*>(fmt), 16)) return "cannot read the file";
+      if (!read_at(pos + 8, fmt, 16)) return "cannot read the file";
       const std::uint16_t channels = Le16(fmt + 2);
       const std::uint32_t rate = Le32(fmt + 4);
       if (channels == 0) return "format chunk declares zero channels";

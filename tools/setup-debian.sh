@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
   xvfb xauth xdotool                      # the real-host tests without a display: virtual display, typed keys
+  libxtst-dev                             # the key-latency benchmark sends its keys through XTest
 )
 
 missing=()
