@@ -306,9 +306,14 @@ std::uint64_t SdlHost::TimeOfDay() {
 void SdlHost::Report(const std::string& line, bool failure, bool box) {
   ReportSignals signals;  // SIGTERM and SIGINT end the report, and so the program
   speech_.Say(SpokenReport(program_name_, line, failure));
-  if (box) ShowReportBox(program_name_, line, kReportBoxLimit, signals);
+  const bool shown = box && ShowReportBox(program_name_, line, kReportBoxLimit, signals);
   if (failure) speech_.Finish(kReportSpeechLimit, signals);  // heard before the program ends
   if (signals.requested() && !failure) throw ProgramEnded{};
+  if (shown && !failure && window_ != nullptr) {
+    // The program goes on: the keyboard focus comes back from the box to its window.
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
 }
 
 void SdlHost::ReportFailure(const std::string& message) {
