@@ -63,17 +63,17 @@ std::vector<double> Levels(const std::vector<float>& stereo) {
 
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
+  ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    setenv(name_.c_str(), value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (old_.empty()) unsetenv(name_);
-    else setenv(name_, old_.c_str(), 1);
+    if (old_.empty()) unsetenv(name_.c_str());
+    else setenv(name_.c_str(), old_.c_str(), 1);
   }
 
  private:
-  const char* name_;
+  std::string name_;
   std::string old_;
 };
 
@@ -164,11 +164,13 @@ void PumpUntil(SdlHost& host, Done done) {
 TEST(SoundDeviceLoss, WhileNoneOpensTheSoundsMoveOnAndADeviceIsTriedEverySecond) {
   TempFolder folder;
   const std::string before = folder.PathOf("before.raw"), after = folder.PathOf("after.raw");
+  // The spoken warning goes to the fake espeak-ng. (The test binary runs with
+  // the fake speech-dispatcher library on LD_LIBRARY_PATH; here it does not answer.)
   const FakeSpeech speech(false);
   std::vector<std::unique_ptr<ScopedEnv>> env;
   for (const std::string& entry : speech.Env()) {
     const std::size_t eq = entry.find('=');
-    env.push_back(std::make_unique<ScopedEnv>(strdup(entry.substr(0, eq).c_str()), entry.substr(eq + 1)));
+    env.push_back(std::make_unique<ScopedEnv>(entry.substr(0, eq), entry.substr(eq + 1)));
   }
   ScopedEnv video("SDL_VIDEODRIVER", "dummy");
   ScopedEnv audio("SDL_AUDIODRIVER", "disk");
