@@ -36,8 +36,9 @@ class Host {
   // Called between two passes of a wait. `deadline` is the earliest tick at
   // which the wait's end test can come true by time alone (or kUntilEvent /
   // kNextMillisecond). `pumping` says whether the next pass pumps events.
-  // The real host yields the processor for at most about 1 ms; the virtual
-  // host advances its clock.
+  // The real host sleeps until the deadline, a key or window event, or the
+  // end of a sound, whichever comes first (looking again at least every
+  // 20 ms); the virtual host advances its clock.
   virtual void BetweenPasses(Tick deadline, bool pumping) = 0;
 
   // The folder that holds the sound files, without a trailing separator.

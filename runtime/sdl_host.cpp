@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <thread>
 
 #include "runtime/failure.h"
 #include "runtime/sdl_keys.h"
+#include "runtime/sound_catalogue_check.h"
 
 namespace ringcall {
 
@@ -16,14 +18,19 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kWantedRate = 48000;
-constexpr int kWantedPeriod = 256;  // frames: a start or a stop is heard within a few ms
 // A wait that only a key or a sound's end can finish still looks again this
-// often, in case a wake-up was lost.
+// often, for window events that arrive without waking it.
 constexpr std::chrono::milliseconds kIdleLook = 20ms;
 // The last stretch before a deadline is slept exactly rather than on the event queue.
 constexpr std::chrono::milliseconds kExactStretch = 2ms;
 // A busy wait delivers no key, but focus changes and the close button still act this soon.
 constexpr std::chrono::milliseconds kBusyWindowCheck = 10ms;
+// While no sound device is open, another is tried this often.
+constexpr std::chrono::milliseconds kDeviceRetry = 1000ms;
+// A report box closes by itself after this long at the latest.
+constexpr std::chrono::milliseconds kReportBoxLimit = 60s;
+// A failure's spoken report may take this long to finish before the program ends.
+constexpr std::chrono::milliseconds kReportSpeechLimit = 20s;
 
 std::string FolderOfExecutable() {
   if (char* base = SDL_GetBasePath()) {
@@ -48,7 +55,8 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-SdlHost::SdlHost(std::string program_name) : program_name_(std::move(program_name)), folder_(FolderOfExecutable()) {}
+SdlHost::SdlHost(std::string program_name, HostOptions options)
+    : program_name_(std::move(program_name)), options_(options), folder_(FolderOfExecutable()), speech_(program_name_) {}
 
 SdlHost::~SdlHost() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -61,14 +69,29 @@ void SdlHost::Open() {
   // The window is only ever cleared: a plain framebuffer, no 3D renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   OpenWindow();
-  OpenSoundDevice();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw ProgramFailure(std::string("no sound device: ") + SDL_GetError());
+  audio_started_ = true;
+  std::string error;
+  if (!TryOpenSoundDevice(error)) throw ProgramFailure("no sound device: " + error);
+  CheckSoundCatalogue();
 }
 
 void SdlHost::OpenWindow() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    throw ProgramFailure(std::string("cannot open the window: ") + SDL_GetError());
+    // Started from a text console or over SSH: nothing could take a key press.
+    throw ProgramFailure(std::string("no display to open the window on, so no key can reach the program; "
+                                     "start it from a desktop session (") + SDL_GetError() + ")");
   }
   video_started_ = true;
+  // Without any display SDL falls back to a window that exists only in
+  // memory: no key could ever reach it. Tests ask for such a driver by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const bool headless = driver == "offscreen" || driver == "dummy";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (headless && (asked == nullptr || std::string(asked).find(driver) == std::string::npos)) {
+    throw ProgramFailure("no display to open the window on, so no key can reach the program; "
+                         "start it from a desktop session");
+  }
   // Events no program reads are never queued.
   for (Uint32 type : {SDL_KEYUP, SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
                       SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
@@ -87,33 +110,84 @@ void SdlHost::OpenWindow() {
   SDL_SetWindowInputFocus(window_);  // where the platform refuses, raising it is all we can do
   SDL_StopTextInput();               // key-downs only; no input method in the way
   Paint();
+  // A window that did not get the focus is silent from its first sound, as
+  // one that loses it: no focus event may ever come to say so. The focus
+  // events already queued are handled by the first pump. (A window in memory
+  // only has no focus to lose.)
+  SDL_PumpEvents();
+  if (!headless && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) mixer_.SetMuted(true);
 }
 
-void SdlHost::OpenSoundDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw ProgramFailure(std::string("no sound device: ") + SDL_GetError());
-  audio_started_ = true;
+bool SdlHost::TryOpenSoundDevice(std::string& error) {
   SDL_AudioSpec want{};
   want.freq = kWantedRate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = kWantedPeriod;
+  want.samples = static_cast<Uint16>(options_.period_frames);
   want.callback = &SdlHost::AudioCallback;
   want.userdata = this;
   SDL_AudioSpec have{};
   // Only the rate may differ: SDL converts any other format, and keeps the
-  // callback's period at the 256 frames asked for.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device_ == 0) throw ProgramFailure(std::string("no sound device: ") + SDL_GetError());
+  // callback's period at the frames asked for.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device == 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  device_ = device;
   period_ = have.samples;
   mixer_.SetDeviceRate(have.freq);
-  wake_event_ = SDL_RegisterEvents(1);
   mixer_.SetEndListener(&SdlHost::OnSoundEnded, this);
+  if (options_.period_chosen || have.samples != want.samples) {
+    // The player asked for a period, or SDL gave another: say what plays.
+    std::fprintf(stderr, "%s: sound device period %d frames (%.1f ms at %d Hz)%s\n", program_name_.c_str(),
+                 have.samples, 1000.0 * have.samples / have.freq, have.freq,
+                 have.samples != want.samples ? (", asked for " + std::to_string(want.samples)).c_str() : "");
+    std::fflush(stderr);
+  }
   SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlHost::CheckSoundCatalogue() {
+  const std::vector<SoundFileProblem> problems = CheckSoundFiles(folder_, catalogue_);
+  if (!problems.empty()) throw ProgramFailure(DescribeSoundFileProblems(problems));
 }
 
 void SdlHost::AudioCallback(void* self, Uint8* stream, int len) {
   auto* host = static_cast<SdlHost*>(self);
   host->mixer_.Render(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+}
+
+void SdlHost::OnDeviceRemoved(SDL_AudioDeviceID which) {
+  if (which != device_ || device_ == 0) return;
+  // The mixer holds every channel's sound, position, pan, volume, frequency
+  // and state; only the device is replaced, so the sounds go on where they were.
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  period_ = 0;
+  std::string error;
+  if (TryOpenSoundDevice(error)) return;
+  const Clock::time_point now = Clock::now();
+  silent_until_ = now;
+  next_device_try_ = now + kDeviceRetry;
+  Warn("the sound device was lost and no other opens (" + error + "); the program goes on silently and tries again every second", false);
+}
+
+void SdlHost::KeepSoundGoing() {
+  if (device_ != 0 || !audio_started_) return;
+  const Clock::time_point now = Clock::now();
+  // The sounds move on as they would on a muted device, so that waits on
+  // them end on time.
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - silent_until_);
+  const std::int64_t frames = elapsed.count() * mixer_.device_rate() / 1'000'000;
+  if (frames > 0) {
+    mixer_.Advance(frames);
+    silent_until_ += std::chrono::microseconds(frames * 1'000'000 / mixer_.device_rate());
+  }
+  if (now < next_device_try_) return;
+  std::string error;
+  if (!TryOpenSoundDevice(error)) next_device_try_ = now + kDeviceRetry;
 }
 
 void SdlHost::Paint() {
@@ -127,6 +201,14 @@ Tick SdlHost::Now() { return std::chrono::duration_cast<std::chrono::millisecond
 
 void SdlHost::HandleWindowEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) throw ProgramEnded{};  // closing the window ends the program
+  if (event.type == SDL_AUDIODEVICEREMOVED) {
+    if (event.adevice.iscapture == 0) OnDeviceRemoved(event.adevice.which);
+    return;
+  }
+  if (event.type == SDL_AUDIODEVICEADDED) {
+    next_device_try_ = Clock::now();  // while none is open, try the new one at once
+    return;
+  }
   if (event.type != SDL_WINDOWEVENT) return;
   switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST: mixer_.SetMuted(true); break;
@@ -139,6 +221,7 @@ void SdlHost::HandleWindowEvent(const SDL_Event& event) {
 }
 
 std::optional<KeyDown> SdlHost::NextKey() {
+  KeepSoundGoing();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == SDL_KEYDOWN) {
@@ -155,35 +238,40 @@ void SdlHost::HandleWindowEventsOnly() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0) HandleWindowEvent(event);
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) HandleWindowEvent(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED) > 0) {
+    HandleWindowEvent(event);
+  }
 }
 
 void SdlHost::OnSoundEnded(void* self) {
-  auto* host = static_cast<SdlHost*>(self);
-  {
-    std::lock_guard lock(host->wake_mutex_);
-    ++host->ends_;
-  }
-  host->wake_.notify_one();
-  if (host->wake_event_ != static_cast<Uint32>(-1)) {
-    SDL_Event event{};
-    event.type = host->wake_event_;
-    SDL_PushEvent(&event);  // wakes a pumping wait; the next pump takes it and ignores it
-  }
+  static_cast<SdlHost*>(self)->sound_ended_.store(true, std::memory_order_release);
+}
+
+SdlHost::Clock::time_point SdlHost::NextSoundEnd(Clock::time_point now) const {
+  const std::int64_t frames = mixer_.FramesUntilNextEnd();
+  if (frames < 0) return Clock::time_point::max();
+  // The device renders the end within a period of this; a wait that wakes
+  // before it looks again a millisecond later.
+  const auto left = std::chrono::microseconds(frames * 1'000'000 / mixer_.device_rate());
+  return now + std::max<Clock::duration>(left, 1ms);
 }
 
 void SdlHost::BetweenPasses(Tick deadline, bool pumping) {
   // The processor is given up until something can change the wait's outcome:
-  // its deadline, a key or window event, or the end of a sound (the mixer
-  // wakes the script when one ends). A waiting program so uses next to no
-  // processor, keys act at once, and timed waits end on their tick.
+  // its deadline, a key or window event, or the end of a sound, which the
+  // mixer can foretell. A waiting program so uses next to no processor, keys
+  // act at once, and timed waits end on their tick.
+  KeepSoundGoing();
+  if (sound_ended_.exchange(false, std::memory_order_acq_rel)) return;  // the next pass sees the end
   const Clock::time_point now = Clock::now();
   Clock::time_point until = now + kIdleLook;
   if (deadline == kNextMillisecond) {
     until = now + 1ms;
   } else if (deadline != kUntilEvent) {
     until = std::min(until, origin_ + std::chrono::milliseconds(deadline));
-    if (until <= now) return;
   }
+  until = std::min(until, NextSoundEnd(now));
+  if (until <= now) return;
   if (pumping) {
     WaitForEvent(until);
   } else {
@@ -208,13 +296,24 @@ void SdlHost::WaitForSoundEnd(Clock::time_point until) {
     HandleWindowEventsOnly();
     next_window_check_ = now + kBusyWindowCheck;
   }
-  std::unique_lock lock(wake_mutex_);
-  wake_.wait_until(lock, std::min(until, next_window_check_), [this] { return ends_ != ends_seen_; });
-  ends_seen_ = ends_;
+  std::this_thread::sleep_until(std::min(until, next_window_check_));
 }
 
 std::uint64_t SdlHost::TimeOfDay() {
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+void SdlHost::Report(const std::string& line, bool failure, bool box) {
+  ReportSignals signals;  // SIGTERM and SIGINT end the report, and so the program
+  speech_.Say(SpokenReport(program_name_, line, failure));
+  const bool shown = box && ShowReportBox(program_name_, line, kReportBoxLimit, signals);
+  if (failure) speech_.Finish(kReportSpeechLimit, signals);  // heard before the program ends
+  if (signals.requested() && !failure) throw ProgramEnded{};
+  if (shown && !failure && window_ != nullptr) {
+    // The program goes on: the keyboard focus comes back from the box to its window.
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
 }
 
 void SdlHost::ReportFailure(const std::string& message) {
@@ -222,16 +321,14 @@ void SdlHost::ReportFailure(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
   if (device_ != 0) SDL_PauseAudioDevice(device_, 1);  // the program's sounds stop with it
-  // Screen readers read the simple message box. Without a display it fails at
-  // once and the line on stderr is the report.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name_.c_str(), line.c_str(), window_);
+  Report(line, true, true);
 }
 
 void SdlHost::Warn(const std::string& message, bool message_box) {
   const std::string line = OneLine(message);
   std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
-  if (message_box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, program_name_.c_str(), line.c_str(), window_);
+  Report(line, false, message_box);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -240,8 +337,14 @@ void SdlHost::Warn(const std::string& message, bool message_box) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
-int RunOnRealHost(const RealProgram& program, int /*argc*/, char** /*argv*/) {
-  SdlHost host(program.name);
+int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
+  const ParsedHostOptions parsed = ParseHostOptions(argc, argv, std::getenv("RINGCALL_PERIOD"));
+  SdlHost host(program.name, parsed.options);
+  if (!parsed.error.empty()) {
+    host.ReportFailure(parsed.error);
+    return 1;
+  }
+  if (program.sounds != nullptr) host.SetSoundCatalogue(program.sounds());
   return RunProgram(host, program.make);
 }
 

@@ -3,23 +3,24 @@
 // holding the keyboard focus, and the SDL audio device playing the mixer.
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "runtime/host.h"
+#include "runtime/host_options.h"
 #include "runtime/mixer.h"
 #include "runtime/program.h"
+#include "runtime/spoken_report.h"
 
 namespace ringcall {
 
 class SdlHost final : public Host {
  public:
   // `program_name` prefixes failure reports and names the program to the sound system.
-  explicit SdlHost(std::string program_name);
+  explicit SdlHost(std::string program_name, HostOptions options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -34,30 +35,52 @@ class SdlHost final : public Host {
   void ReportFailure(const std::string& message) override;
   void Warn(const std::string& message, bool message_box) override;
 
-  // The device's period in frames, once open.
+  // Every sound file the program can load: Open checks them all before the
+  // first sound and reports every one that is missing or damaged.
+  void SetSoundCatalogue(std::vector<std::string> names) { catalogue_ = std::move(names); }
+
+  // The device's period in frames, once open; 0 while no device is open.
   int period_frames() const { return period_; }
+  // The audio device, once open; 0 while none is.
+  SDL_AudioDeviceID device_id() const { return device_; }
 
  private:
   using Clock = std::chrono::steady_clock;
 
   static void AudioCallback(void* self, Uint8* stream, int len);
   void OpenWindow();
-  void OpenSoundDevice();
+  // Opens the default output and starts it; false (with SDL's reason in
+  // `error`) when none opens.
+  bool TryOpenSoundDevice(std::string& error);
+  void CheckSoundCatalogue();
+  // The device went away: reopen the default output at once, or keep trying.
+  void OnDeviceRemoved(SDL_AudioDeviceID which);
+  // While no device is open: the sounds move on as if heard, and a device is
+  // tried again every second.
+  void KeepSoundGoing();
+  // Speaks and shows a report; a failure's report also waits for its speech.
+  void Report(const std::string& line, bool failure, bool box);
   // Clears the window to black: nothing is drawn on it.
   void Paint();
   // Handles an event that is not a key-down: focus changes, exposure and closing.
   void HandleWindowEvent(const SDL_Event& event);
   // Takes the window events waiting behind queued keys, leaving the keys.
   void HandleWindowEventsOnly();
-  // A sound played once reached its end (on the audio thread): wakes the script.
+  // A sound played once reached its end (on the audio thread): only a flag is
+  // set there, never a lock the script holds nor the display connection.
   static void OnSoundEnded(void* self);
-  // Sleeps until `until`, or until a key, a window event or a sound's end.
+  // When the next sound that plays once is due to end, if any plays.
+  Clock::time_point NextSoundEnd(Clock::time_point now) const;
+  // Sleeps until `until`, or until a key or a window event.
   void WaitForEvent(Clock::time_point until);
-  // Sleeps until `until`, or until a sound's end; keys stay queued.
+  // Sleeps until `until`; keys stay queued, window events are looked at.
   void WaitForSoundEnd(Clock::time_point until);
 
   std::string program_name_;
+  HostOptions options_;
   std::string folder_;
+  std::vector<std::string> catalogue_;
+  Speech speech_;
   Clock::time_point origin_ = Clock::now();  // tick 0
   Clock::time_point next_window_check_{};    // busy waits look at window events this often
   Mixer mixer_{48000};
@@ -66,12 +89,10 @@ class SdlHost final : public Host {
   int period_ = 0;
   bool video_started_ = false;
   bool audio_started_ = false;
-  // Sound ends reach a pumping wait as this event type, a busy wait through the counter.
-  Uint32 wake_event_ = static_cast<Uint32>(-1);
-  std::mutex wake_mutex_;
-  std::condition_variable wake_;
-  std::uint64_t ends_ = 0;       // sounds that reached their end, counted on the audio thread
-  std::uint64_t ends_seen_ = 0;  // as far as a busy wait has looked
+  std::atomic<bool> sound_ended_{false};  // set on the audio thread, taken by the next pass
+  // While the device is lost: how far the sounds have been moved on, and the next try.
+  Clock::time_point silent_until_{};
+  Clock::time_point next_device_try_{};
 };
 
 // What the real host needs to know of a program at start-up.

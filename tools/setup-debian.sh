@@ -6,11 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git    # compiler and build
   libsdl2-dev                             # window, keyboard and sound device
+  libx11-dev libspeechd-dev               # spoken reports and their box (speech-dispatcher's header; the library is opened at run time)
   libgtest-dev libbenchmark-dev           # tests and benchmarks
   libopenal-dev                           # the mixer benchmark's side-by-side run against OpenAL Soft
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
   xvfb xauth xdotool                      # the real-host tests without a display: virtual display, typed keys
+  libxtst-dev                             # the key-latency benchmark sends its keys through XTest
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/realhost/fake_speech.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 
@@ -184,12 +185,15 @@ TEST(DuophonOnRealHost, SilentWhileAnotherWindowHasTheFocus) {
 }
 
 // Runs duophon without any display: SDL's dummy video driver stands in for
-// the window, so a message box has nowhere to appear and must not block.
+// the window, so a report box has nowhere to appear and must not block. The
+// spoken reports go to a fake speech service.
 ChildResult RunWithoutDisplay(const DuophonFolder& duophon, const std::vector<std::string>& env,
                               std::chrono::milliseconds term_after = std::chrono::milliseconds(-1)) {
+  const FakeSpeech speech(false);
   ChildRun run;
   run.argv = {duophon.program()};
-  run.set_env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  run.set_env = speech.Env();
+  run.set_env.insert(run.set_env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
   run.set_env.insert(run.set_env.end(), env.begin(), env.end());
   run.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
   run.limit = std::chrono::seconds(30);
@@ -241,6 +245,42 @@ TEST(DuophonOnRealHost, AskedToCloseEndsAtOnceWithStatusZero) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_LT(result.took.count(), 20'000) << "played on instead of ending";
   EXPECT_EQ(result.err, "");
+}
+
+TEST(DuophonOnRealHost, ChosenPeriodIsReportedAndAnUnusableOneRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string said;  // the line on stderr, after "duophon: "
+  };
+  const Case cases[] = {
+      {"option", {"--period", "1024"}, {}, 0, "sound device period 1024 frames (21.3 ms at 48000 Hz)"},
+      {"variable", {}, {"RINGCALL_PERIOD=2048"}, 0, "sound device period 2048 frames (42.7 ms at 48000 Hz)"},
+      {"unusable variable", {}, {"RINGCALL_PERIOD=300"}, 1, "RINGCALL_PERIOD \"300\" is not a period"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DuophonFolder duophon({}, 50);
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    ChildRun run;
+    const FakeSpeech speech(false);
+    run.argv = {duophon.program()};
+    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
+    run.set_env = speech.Env();
+    run.set_env.insert(run.set_env.end(), {"SDL_VIDEODRIVER=dummy"});
+    run.set_env.insert(run.set_env.end(), env.begin(), env.end());
+    run.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    run.limit = std::chrono::seconds(30);
+    run.output_folder = duophon.folder().path();
+    const ChildResult result = RunChild(run);
+    ASSERT_FALSE(result.timed_out) << result.err;
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find("duophon: " + c.said), std::string::npos) << result.err;
+  }
 }
 
 }  // namespace

@@ -51,7 +51,15 @@ const KeyCase kCases[] = {
     // Keypad digits 96-105, with Num Lock on or off.
     {"keypad 0", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, KeyDown{96, 0}},
     {"keypad 9", SDL_SCANCODE_KP_9, SDLK_KP_9, KMOD_NUM, KeyDown{105, 0}},
-    {"keypad 1 with Num Lock off", SDL_SCANCODE_KP_1, SDLK_END, KMOD_NONE, KeyDown{97, 0}},
+    {"keypad period with Num Lock on", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NUM, KeyDown{110, 0}},
+    // With Num Lock off the keypad gives the navigation codes, as on Windows.
+    {"keypad 1 with Num Lock off is End", SDL_SCANCODE_KP_1, SDLK_END, KMOD_NONE, KeyDown{35, 0}},
+    {"keypad 8 with Num Lock off is Up", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, KeyDown{38, 0}},
+    {"keypad 5 with Num Lock off is Clear", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NONE, KeyDown{12, 0}},
+    {"keypad 9 with Num Lock off is Page Up", SDL_SCANCODE_KP_9, SDLK_KP_9, KMOD_NONE, KeyDown{33, 0}},
+    {"keypad 0 with Num Lock off is Insert", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NONE, KeyDown{45, 0}},
+    {"keypad period with Num Lock off is Delete", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NONE, KeyDown{46, 0}},
+    {"keypad Enter and operators ignore Num Lock", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_NONE, KeyDown{107, 0}},
     // Enter (both), Escape, Space, arrows.
     {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, KeyDown{13, 0}},
     {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, KeyDown{13, 0}},
@@ -76,16 +84,51 @@ const KeyCase kCases[] = {
     {"Alt+Shift+L", SDL_SCANCODE_L, SDLK_l, KMOD_RALT | KMOD_LSHIFT, KeyDown{76, 5}},
     {"all three", SDL_SCANCODE_H, SDLK_h, KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT, KeyDown{72, 7}},
     {"Windows key held", SDL_SCANCODE_G, SDLK_g, KMOD_LGUI, KeyDown{71, 0}},
-    // Keys no program can see are dropped.
-    {"Windows key", SDL_SCANCODE_LGUI, SDLK_LGUI, KMOD_LGUI, std::nullopt},
-    {"volume up", SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, KMOD_NONE, std::nullopt},
-    {"unknown", SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, KMOD_NONE, std::nullopt},
+    // Keys no program tests still reach the handler, with their Windows codes.
+    {"left Windows key", SDL_SCANCODE_LGUI, SDLK_LGUI, KMOD_LGUI, KeyDown{91, 0}},
+    {"right Windows key", SDL_SCANCODE_RGUI, SDLK_RGUI, KMOD_RGUI, KeyDown{92, 0}},
+    {"Menu key", SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, KMOD_NONE, KeyDown{93, 0}},
+    {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, KMOD_NUM, KeyDown{144, 0}},
+    {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_NONE, KeyDown{145, 0}},
+    {"Caps Lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS, KeyDown{20, 0}},
+    {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE, KeyDown{44, 0}},
+    {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, KeyDown{123, 0}},
+    {"F13", SDL_SCANCODE_F13, SDLK_F13, KMOD_NONE, KeyDown{124, 0}},
+    {"F24", SDL_SCANCODE_F24, SDLK_F24, KMOD_NONE, KeyDown{135, 0}},
+    {"volume up", SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, KMOD_NONE, KeyDown{175, 0}},
+    {"mute", SDL_SCANCODE_AUDIOMUTE, SDLK_AUDIOMUTE, KMOD_NONE, KeyDown{173, 0}},
+    {"play/pause", SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY, KMOD_NONE, KeyDown{179, 0}},
+    {"Ctrl+next track", SDL_SCANCODE_AUDIONEXT, SDLK_AUDIONEXT, KMOD_LCTRL, KeyDown{176, 2}},
+    {"German plus key", SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS, KMOD_NONE, KeyDown{187, 0}},
+    {"German hash key, by its place", SDL_SCANCODE_BACKSLASH, SDLK_HASH, KMOD_NONE, KeyDown{220, 0}},
+    {"ISO key beside left Shift", SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, KMOD_NONE, KeyDown{226, 0}},
+    // Keys without a Windows code: above 255, distinct per key, never 0.
+    {"keypad equals", SDL_SCANCODE_KP_EQUALS, SDLK_KP_EQUALS, KMOD_NONE,
+     KeyDown{static_cast<std::int16_t>(256 + SDL_SCANCODE_KP_EQUALS), 0}},
+    {"power", SDL_SCANCODE_POWER, SDLK_POWER, KMOD_NONE, KeyDown{static_cast<std::int16_t>(256 + SDL_SCANCODE_POWER), 0}},
+    {"a key SDL cannot name", SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, KMOD_NONE, KeyDown{256, 0}},
 };
 
 TEST(MapSdlKey, GivesWindowsCodesAndMasks) {
   for (const KeyCase& c : kCases) {
     const std::optional<KeyDown> got = MapSdlKey(Keysym(c));
     EXPECT_EQ(Show(got), Show(c.expected)) << c.what;
+  }
+}
+
+// Whatever the key and the Num Lock state, the handler gets a key-down with a
+// non-zero code, so that it ends a wait for any key and replaces the latched one.
+TEST(MapSdlKey, EveryScancodeGivesAKeyDown) {
+  for (const Uint16 mod : {Uint16{KMOD_NONE}, Uint16{KMOD_NUM}}) {
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+      SDL_Keysym key{};
+      key.scancode = static_cast<SDL_Scancode>(sc);
+      key.sym = SDL_SCANCODE_TO_KEYCODE(key.scancode);
+      key.mod = mod;
+      const std::optional<KeyDown> got = MapSdlKey(key);
+      ASSERT_TRUE(got.has_value()) << "scancode " << sc;
+      EXPECT_NE(got->code, 0) << "scancode " << sc << " (" << SDL_GetScancodeName(key.scancode) << ")";
+    }
   }
 }
 
