@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <initializer_list>
+#include <string_view>
 #include <thread>
 
 #include "runtime/failure.h"
+#include "runtime/platform.h"
 #include "runtime/sdl_keys.h"
 
 namespace ringcall {
@@ -25,20 +26,6 @@ constexpr std::chrono::milliseconds kExactStretch = 2ms;
 // A busy wait delivers no key, but focus changes and the close button still act this soon.
 constexpr std::chrono::milliseconds kBusyWindowCheck = 10ms;
 
-std::string FolderOfExecutable() {
-  if (char* base = SDL_GetBasePath()) {
-    std::string folder(base);
-    SDL_free(base);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-  }
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return exe.parent_path().string();
-  const std::filesystem::path here = std::filesystem::current_path(ec);
-  return ec ? std::string(".") : here.string();
-}
-
 // Reports are one line: line breaks inside a platform's message become spaces.
 std::string OneLine(std::string text) {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
@@ -48,7 +35,7 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-SdlHost::SdlHost(std::string program_name) : program_name_(std::move(program_name)), folder_(FolderOfExecutable()) {}
+SdlHost::SdlHost(std::string program_name) : program_name_(std::move(program_name)), folder_(platform::ExecutableFolder()) {}
 
 SdlHost::~SdlHost() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -222,16 +209,14 @@ void SdlHost::ReportFailure(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
   if (device_ != 0) SDL_PauseAudioDevice(device_, 1);  // the program's sounds stop with it
-  // Screen readers read the simple message box. Without a display it fails at
-  // once and the line on stderr is the report.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_name_.c_str(), line.c_str(), window_);
+  platform::ShowMessageBox(program_name_, line, false, window_);
 }
 
 void SdlHost::Warn(const std::string& message, bool message_box) {
   const std::string line = OneLine(message);
   std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
-  if (message_box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, program_name_.c_str(), line.c_str(), window_);
+  if (message_box) platform::ShowMessageBox(program_name_, line, true, window_);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -240,7 +225,14 @@ void SdlHost::Warn(const std::string& message, bool message_box) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
-int RunOnRealHost(const RealProgram& program, int /*argc*/, char** /*argv*/) {
+int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
+  platform::PrepareProcess();
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::printf("%s %s\n", program.name, RINGCALL_VERSION);
+      return 0;
+    }
+  }
   SdlHost host(program.name);
   return RunProgram(host, program.make);
 }
