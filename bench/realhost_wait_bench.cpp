@@ -5,6 +5,10 @@
 //   SDL_AUDIODRIVER=dummy xvfb-run -a build/bench/realhost_wait_bench cpu
 //   SDL_AUDIODRIVER=dummy xvfb-run -a build/bench/realhost_wait_bench overshoot
 //
+// The Windows build of it (tools/build-windows.sh --bench) runs under Wine the same way:
+//
+//   SDL_AUDIODRIVER=dummy xvfb-run -a /usr/lib/wine/wine64 build-windows/release/bench/realhost_wait_bench.exe cpu
+//
 //   cpu [SECONDS]            processor time over SECONDS (default 10) of a
 //                            pumping timed wait, a busy wait, and a timed wait
 //                            while a sound loops; percent of one core.
