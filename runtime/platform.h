@@ -37,6 +37,15 @@ std::string ExecutableFolder();
 // window does. On POSIX systems SDL turns SIGINT and SIGTERM into the same.
 void PrepareProcess();
 
+// Waits up to `ms` milliseconds for a window event (a key, a window change,
+// an event pushed from another thread) or for WakeEventWait, and returns
+// early if one is already queued; the event stays queued. On Windows, SDL's
+// own wait steps in the 10 to 16 ms of the system's message timers, so the
+// wait is made on the message queue with a 1 ms kernel timeout instead.
+void WaitForEvent(int ms);
+// Ends a WaitForEvent in progress on another thread, or the next one to begin.
+void WakeEventWait();
+
 // Shows a failure report (or, with `warning`, a problem the program goes on
 // after) in the system's own message box, which screen readers read, and
 // returns when the player has closed it or at once where no box can be shown.

@@ -38,6 +38,10 @@ std::string ExecutableFolder() {
 
 void PrepareProcess() {}
 
+// SDL's wait is woken by events pushed from other threads.
+void WaitForEvent(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
+void WakeEventWait() {}
+
 void ShowMessageBox(const std::string& title, const std::string& line, bool warning, SDL_Window* owner) {
   // Without a display it fails at once, and the line on stderr is the report.
   SDL_ShowSimpleMessageBox(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_ERROR, title.c_str(), line.c_str(), owner);

@@ -56,7 +56,27 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return TRUE;
 }
 
+// Set by WakeEventWait, taken by the wait it ends (auto-reset).
+HANDLE WakeHandle() {
+  static const HANDLE handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return handle;
+}
+
 }  // namespace
+
+void WaitForEvent(int ms) {
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  const HANDLE wake = WakeHandle();
+  // Any message for the thread's windows, seen or not, ends the wait; so does
+  // a wake-up set since the events were looked at, so none is lost.
+  MsgWaitForMultipleObjectsEx(wake != nullptr ? 1 : 0, &wake, static_cast<DWORD>(std::max(ms, 0)), QS_ALLINPUT,
+                              MWMO_INPUTAVAILABLE);
+}
+
+void WakeEventWait() {
+  if (const HANDLE wake = WakeHandle()) SetEvent(wake);
+}
 
 std::string ExecutableFolder() {
   std::wstring path(MAX_PATH, L'\0');

@@ -155,6 +155,7 @@ void SdlHost::OnSoundEnded(void* self) {
     SDL_Event event{};
     event.type = host->wake_event_;
     SDL_PushEvent(&event);  // wakes a pumping wait; the next pump takes it and ignores it
+    platform::WakeEventWait();
   }
 }
 
@@ -183,7 +184,7 @@ void SdlHost::WaitForEvent(Clock::time_point until) {
   if (left > kExactStretch) {
     // Whole milliseconds on the event queue, stopping short of the deadline.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left - 1ms).count();
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    platform::WaitForEvent(static_cast<int>(ms));
     return;
   }
   std::this_thread::sleep_until(until);
