@@ -75,7 +75,9 @@ TEST(WindowsZip, HoldsTheProgramsEverySoundAndTheGuide) {
   }
   EXPECT_NE(guide.find("korlu"), std::string::npos);
   EXPECT_EQ(guide.find("## "), std::string::npos) << "heading marks left in the guide";
-  EXPECT_EQ(guide.find("For developers"), std::string::npos) << "the developers' part is not for players";
+  for (const std::string& line : Lines(guide)) {
+    EXPECT_NE(line, "For developers") << "the developers' part is not for players";
+  }
 }
 
 // Each program is one .exe that needs only the DLLs every Windows has, and

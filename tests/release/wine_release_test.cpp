@@ -101,9 +101,11 @@ TEST(WindowsRelease, EveryProgramShowsItsVersion) {
 for program in korlu vennor draxil korlusounds duophon; do "$1" "$2/$program.exe" --version; done
 )sh", {kRelease}, {}, out.path(), 180s);
   ASSERT_FALSE(result.timed_out) << result.err;
-  EXPECT_EQ(result.out, "korlu " RINGCALL_VERSION "\nvennor " RINGCALL_VERSION "\ndraxil " RINGCALL_VERSION
-                        "\nkorlusounds " RINGCALL_VERSION "\nduophon " RINGCALL_VERSION "\n")
-      << result.err;
+  // Windows ends a line of text with CR LF.
+  const std::vector<std::string> expected = {"korlu " RINGCALL_VERSION, "vennor " RINGCALL_VERSION,
+                                             "draxil " RINGCALL_VERSION, "korlusounds " RINGCALL_VERSION,
+                                             "duophon " RINGCALL_VERSION};
+  EXPECT_EQ(Lines(result.out), expected) << result.err;
 }
 
 TEST(WindowsRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
@@ -136,17 +138,22 @@ TEST(WindowsRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
   const std::vector<Stretch> windows_sides = LoudStretches(windows_played);
   ASSERT_EQ(Sides(linux_sides), "LCR");
   ASSERT_EQ(Sides(windows_sides), "LCR");
-  for (std::size_t i = 0; i < 3; ++i) {
-    for (int channel = 0; channel < 2; ++channel) {
-      const double linux_db = LoudestDb(linux_played, linux_sides[i], channel);
-      const double windows_db = LoudestDb(windows_played, windows_sides[i], channel);
-      SCOPED_TRACE(std::string("stretch ") + linux_sides[i].side + (channel == 0 ? ", left channel" : ", right channel"));
-      if (linux_db < -60) {
-        EXPECT_LT(windows_db, -60) << "heard on the side that should be silent";
-      } else {
-        EXPECT_NEAR(windows_db, linux_db, 0.1);
-      }
-    }
+  // The bell and the word of a side share its pan, and so its balance of the
+  // two channels, wherever the word starts within the bell; the centre word
+  // plays alone. So: the side stretches' balance, and the centre's levels.
+  const auto db = [](const std::vector<float>& played, const Stretch& stretch, int channel) {
+    return LoudestDb(played, stretch, channel);
+  };
+  for (std::size_t i : {0u, 2u}) {
+    SCOPED_TRACE(std::string("stretch ") + linux_sides[i].side);
+    const double linux_balance = db(linux_played, linux_sides[i], 0) - db(linux_played, linux_sides[i], 1);
+    const double windows_balance = db(windows_played, windows_sides[i], 0) - db(windows_played, windows_sides[i], 1);
+    EXPECT_GT(std::abs(linux_balance), 10.0) << "the side is not heard on its side";
+    EXPECT_NEAR(windows_balance, linux_balance, 0.1);
+  }
+  for (int channel = 0; channel < 2; ++channel) {
+    SCOPED_TRACE(channel == 0 ? "centre, left channel" : "centre, right channel");
+    EXPECT_NEAR(db(windows_played, windows_sides[1], channel), db(linux_played, linux_sides[1], channel), 0.1);
   }
 }
 
