@@ -5,16 +5,25 @@
 //   SDL_AUDIODRIVER=dummy xvfb-run -a build/bench/realhost_wait_bench cpu
 //   SDL_AUDIODRIVER=dummy xvfb-run -a build/bench/realhost_wait_bench overshoot
 //
+// The Windows build of it (tools/build-windows.sh --bench) runs under Wine the same way:
+//
+//   SDL_AUDIODRIVER=dummy xvfb-run -a /usr/lib/wine/wine64 build-windows/release/bench/realhost_wait_bench.exe cpu
+//
 //   cpu [SECONDS]            processor time over SECONDS (default 10) of a
 //                            pumping timed wait, a busy wait, and a timed wait
 //                            while a sound loops; percent of one core.
 //   overshoot [COUNT] [MS]   COUNT (default 1000) timed waits of MS (default 20)
 //                            ms, back to back and begun at random moments,
 //                            pumping and busy; how long past MS each lasted.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -38,12 +47,24 @@ struct Settings {
 };
 Settings g_settings;
 
+#ifdef _WIN32
+double CpuSeconds() {
+  // Every thread of the process, as on the other systems; in 100 ns units.
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  const auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+#else
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);  // every thread: the script and the audio callback
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+#endif
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

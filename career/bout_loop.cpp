@@ -13,6 +13,13 @@ namespace {
 constexpr std::int32_t kKorluRoundLength = 180000;
 constexpr int kRoundNumberGap = 40;
 constexpr int kSwingStepMs = 50;
+
+// The announcer's round number: "r3.wav".
+std::string RoundWord(int round) {
+  std::string name = std::to_string(round);
+  name.insert(0, 1, 'r');
+  return name.append(".wav");
+}
 }  // namespace
 
 std::int32_t CareerGame::RoundLength() const { return rules_.IsKorlu() ? kKorluRoundLength : GRoundLength; }
@@ -47,7 +54,7 @@ void CareerGame::BoutLoop() {
 void CareerGame::StartRound() {
   ++GRound;
   if (GRound >= 1 && GRound <= kLastRound) {
-    StereoPair(GCue, GEcho, "r" + std::to_string(GRound) + ".wav", PairOptions{.gap_ms = kRoundNumberGap});
+    StereoPair(GCue, GEcho, RoundWord(GRound), PairOptions{.gap_ms = kRoundNumberGap});
     WaitWhilePlaying(GEcho);
   }
   TimedWait(1000);
@@ -126,7 +133,7 @@ std::vector<std::string> BoutSounds(const Ruleset& rules) {
                                  "misshead.wav", "defense.wav", "hmmid.wav",  "hmhead.wav",   "hmuc.wav",
                                  "cheer4.wav", "dizzy.wav",    "hitcanvas.wav", "endcrowdstart.wav",
                                  "endcrowdloop.wav", "fight.wav", "continue.wav", "cheer3.wav"};
-  for (int round = 1; round <= kLastRound; ++round) names.push_back("r" + std::to_string(round) + ".wav");
+  for (int round = 1; round <= kLastRound; ++round) names.push_back(RoundWord(round));
   for (std::size_t i = 1; i < kCountWords.size(); ++i) names.emplace_back(kCountWords[i]);
   for (const auto& kind : kLandedSounds) {
     for (const LandedSound& s : kind) {

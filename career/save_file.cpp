@@ -1,13 +1,12 @@
 #include "career/save_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <optional>
+
+#include "runtime/platform.h"
 
 namespace ringcall::career {
 
@@ -18,7 +17,9 @@ constexpr std::size_t kReadLimit = 4096;
 constexpr std::int16_t kMaxMinutes = 3;
 
 std::string NumberText(std::int16_t n) {
-  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<int>(n) : static_cast<int>(n)) + " ";
+  std::string text(1, n < 0 ? '-' : ' ');
+  text += std::to_string(n < 0 ? -static_cast<int>(n) : static_cast<int>(n));
+  return text + ' ';
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -71,14 +72,6 @@ class NumberReader {
   std::size_t pos_ = 0;
 };
 
-std::string ErrorText(const std::string& what, int error) { return what + " (" + std::strerror(error) + ")"; }
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string SaveFileText(const Ruleset& rules, const SavedCareer& career) {
@@ -118,73 +111,17 @@ SaveFileContent ParseSaveFile(const Ruleset& rules, std::string_view text) {
 
 SaveFileContent ReadSaveFileAt(const Ruleset& rules, const std::string& path) {
   SaveFileContent content;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
+  std::string text;
+  if (const int error = platform::ReadFileStart(path, kReadLimit, text); error != 0) {
     content.status = error == ENOENT ? SaveRead::kMissing : SaveRead::kBad;
-    if (error != ENOENT) content.fault = ErrorText("cannot be opened", error);
+    if (error != ENOENT) content.fault = "cannot be read (" + std::string(std::strerror(error)) + ")";
     return content;
   }
-  std::string text(kReadLimit, '\0');
-  std::size_t used = 0;
-  while (used < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      content.status = SaveRead::kBad;
-      content.fault = ErrorText("cannot be read", error);
-      return content;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  text.resize(used);
   return ParseSaveFile(rules, text);
 }
 
 std::string ReplaceFile(const std::string& path, std::string_view bytes, const std::function<void()>& before_rename) {
-  // One temporary name per process: a file left by a process that was killed
-  // is reused, not piled up, and two processes never share one.
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrorText("cannot create " + temp, errno);
-
-  const auto fail = [&](const std::string& what) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return ErrorText(what, error);
-  };
-
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return fail("cannot write " + temp);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("cannot flush " + temp + " to the disk");
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail("cannot write " + temp);
-
-  if (before_rename) before_rename();
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace " + path);
-
-  // Make the rename itself durable. Some file systems cannot sync a folder;
-  // the new file is in place either way, so a failure here changes nothing.
-  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    (void)::fsync(folder);
-    ::close(folder);
-  }
-  return {};
+  return platform::ReplaceFileDurably(path, bytes, before_rename);
 }
 
 }  // namespace ringcall::career

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
+#include <string_view>
 #include <thread>
 
 #include "runtime/failure.h"
+#include "runtime/platform.h"
 #include "runtime/sdl_keys.h"
 #include "runtime/sound_catalogue_check.h"
 
@@ -32,20 +33,6 @@ constexpr std::chrono::milliseconds kReportBoxLimit = 60s;
 // A failure's spoken report may take this long to finish before the program ends.
 constexpr std::chrono::milliseconds kReportSpeechLimit = 20s;
 
-std::string FolderOfExecutable() {
-  if (char* base = SDL_GetBasePath()) {
-    std::string folder(base);
-    SDL_free(base);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-  }
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return exe.parent_path().string();
-  const std::filesystem::path here = std::filesystem::current_path(ec);
-  return ec ? std::string(".") : here.string();
-}
-
 // Reports are one line: line breaks inside a platform's message become spaces.
 std::string OneLine(std::string text) {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
@@ -56,7 +43,7 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 SdlHost::SdlHost(std::string program_name, HostOptions options)
-    : program_name_(std::move(program_name)), options_(options), folder_(FolderOfExecutable()), speech_(program_name_) {}
+    : program_name_(std::move(program_name)), options_(options), folder_(platform::ExecutableFolder()), speech_(program_name_) {}
 
 SdlHost::~SdlHost() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -245,8 +232,8 @@ void SdlHost::HandleWindowEventsOnly() {
 
 void SdlHost::OnSoundEnded(void* self) {
   static_cast<SdlHost*>(self)->sound_ended_.store(true, std::memory_order_release);
+  platform::WakeEventWait();  // Windows: a timed wait on the message queue ends now
 }
-
 SdlHost::Clock::time_point SdlHost::NextSoundEnd(Clock::time_point now) const {
   const std::int64_t frames = mixer_.FramesUntilNextEnd();
   if (frames < 0) return Clock::time_point::max();
@@ -284,7 +271,7 @@ void SdlHost::WaitForEvent(Clock::time_point until) {
   if (left > kExactStretch) {
     // Whole milliseconds on the event queue, stopping short of the deadline.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left - 1ms).count();
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    platform::WaitForEvent(static_cast<int>(ms));
     return;
   }
   std::this_thread::sleep_until(until);
@@ -338,6 +325,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 #endif
 
 int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
+  platform::PrepareProcess();
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::printf("%s %s\n", program.name, RINGCALL_VERSION);
+      return 0;
+    }
+  }
   const ParsedHostOptions parsed = ParseHostOptions(argc, argv, std::getenv("RINGCALL_PERIOD"));
   SdlHost host(program.name, parsed.options);
   if (!parsed.error.empty()) {

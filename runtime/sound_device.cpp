@@ -3,6 +3,7 @@
 #include "runtime/failure.h"
 #include "runtime/host.h"
 #include "runtime/mixer.h"
+#include "runtime/platform.h"
 #include "runtime/wav_loader.h"
 
 namespace ringcall {
@@ -21,7 +22,7 @@ SoundDevice::SoundDevice(Host& host) : host_(host) {}
 int SoundDevice::AddVoice() { return host_.mixer().AddVoice(); }
 
 std::string SoundDevice::PathOf(std::string_view name) const {
-  return host_.ProgramFolder() + "/" + std::string(name);
+  return host_.ProgramFolder() + platform::kPathSeparator + std::string(name);
 }
 
 void SoundDevice::Emit(TraceEvent::Kind kind, const SoundChannel& channel, int value, std::string_view text) {

@@ -1,9 +1,8 @@
 // Reports on Windows: screen readers read the system's message box, so the
 // box is the report; no separate speech.
-#include <SDL.h>
-
 #include <csignal>
 
+#include "runtime/platform.h"
 #include "runtime/spoken_report.h"
 
 namespace ringcall {
@@ -40,7 +39,8 @@ void Speech::StopHelper() {}
 
 bool ShowReportBox(const std::string& title, const std::string& text, std::chrono::milliseconds,
                    const ReportSignals&) {
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+  platform::ShowMessageBox(title, text, false, nullptr);
+  return true;
 }
 
 }  // namespace ringcall

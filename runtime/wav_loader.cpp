@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/platform.h"
+
 namespace ringcall {
 
 namespace {
@@ -146,8 +148,8 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
 std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
   std::error_code ec;
   // A folder opens like a file here and would then read as "too large".
-  if (std::filesystem::is_directory(path, ec)) throw WavError("a folder, not a sound file");
-  std::ifstream in(path, std::ios::binary);
+  if (std::filesystem::is_directory(platform::FilePath(path), ec)) throw WavError("a folder, not a sound file");
+  std::ifstream in(platform::FilePath(path), std::ios::binary);
   if (!in) {
     if (errno == ENOENT) throw WavError("file not found");
     throw WavError(std::strerror(errno));

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Ringcall twice and runs every test in both builds: once optimised
-# (with the sound pack and its checks), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer; in between, fuzzes the WAV loader briefly. Works
-# without a display or a sound card.
+# (with the sound pack and its checks, and the release tests: the Debian
+# package, and the Windows release cross-built and run under Wine), once under
+# AddressSanitizer and UndefinedBehaviorSanitizer; in between, fuzzes the WAV
+# loader briefly. Works without a display or a sound card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)

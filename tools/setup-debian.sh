@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Ringcall needs to build, generate its sound pack and run its
-# tests on Debian 12. Runs apt-get only for packages that are missing.
+# Installs what Ringcall needs to build, generate its sound pack, make its two
+# releases (the Debian package and the Windows zip) and run its tests on
+# Debian 12. Runs apt-get only for what is missing.
 set -euo pipefail
 
 packages=(
@@ -13,7 +14,101 @@ packages=(
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
   xvfb xauth xdotool                      # the real-host tests without a display: virtual display, typed keys
   libxtst-dev                             # the key-latency benchmark sends its keys through XTest
+  g++-mingw-w64-x86-64-posix              # the Windows release: cross compiler (posix threads)
+  dpkg-dev                                # SDL2's source package for Windows; the .deb's dependencies
+  file zip unzip                          # packaging: the .deb (CPack) and the Windows zip
+  wine64                                  # the Windows release's tests
 )
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+as_root() {
+  if [ ${#sudo[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+    echo "setup: run as root or install sudo to: $*" >&2
+    exit 1
+  fi
+  "${sudo[@]}" "$@"
+}
+
+# SDL2 for Windows is built from Debian's own source package, so apt needs a
+# deb-src entry. It is made from the machine's Debian entries (those for this
+# release's suites): the same archive addresses, suites and keys, for sources.
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+deb822_out=/etc/apt/sources.list.d/ringcall-deb-src.sources
+classic_out=/etc/apt/sources.list.d/ringcall-deb-src.list
+
+has_deb_src() {
+  # A deb-src entry for this release, in either form, anywhere in apt's sources.
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && grep -Eq "^[[:space:]]*deb-src[[:space:]].*[[:space:]]${codename}([[:space:]]|$)" "$f" && return 0
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v want="$codename" '
+      BEGIN { RS = ""; FS = "\n" }
+      {
+        src = 0; suite = 0; on = 1
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^Types:/ && $i ~ /[[:space:]]deb-src([[:space:]]|$)/) src = 1
+          if ($i ~ /^Suites:/ && $i ~ ("[[:space:]]" want "([[:space:]]|$)")) suite = 1
+          if ($i ~ /^Enabled:[[:space:]]*no/) on = 0
+        }
+        if (src && suite && on) found = 1
+      }
+      END { exit found ? 0 : 1 }' "$f" && return 0
+  done
+  return 1
+}
+
+deb_src_from_deb822() {
+  # Each enabled stanza of Types deb for this release's suites, as a deb-src
+  # stanza: every field kept (URIs, Suites, Components, Signed-By, ...).
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$deb822_out" ] || continue
+    awk -v want="$codename" '
+      BEGIN { RS = ""; FS = "\n" }
+      {
+        deb = 0; suite = 0; on = 1; out = ""
+        for (i = 1; i <= NF; i++) {
+          line = $i
+          if (line ~ /^#/) continue
+          if (line ~ /^Types:/) { if (line ~ /[[:space:]]deb([[:space:]]|$)/) deb = 1; line = "Types: deb-src" }
+          if (line ~ /^Suites:/ && line ~ ("[[:space:]]" want "(-[a-z]+)?([[:space:]]|$)")) suite = 1
+          if (line ~ /^Enabled:[[:space:]]*no/) on = 0
+          out = out line "\n"
+        }
+        if (deb && suite && on) printf "%s\n", out
+      }' "$f"
+  done
+}
+
+deb_src_from_classic() {
+  # Each "deb [options] URI SUITE COMPONENTS" line for this release, as deb-src.
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && [ "$f" != "$classic_out" ] || continue
+    sed -nE "s/^[[:space:]]*deb([[:space:]]+(\[[^]]*\][[:space:]]+)?[^[:space:]]+[[:space:]]+${codename}(-[a-z]+)?([[:space:]]|$))/deb-src\1/p" "$f"
+  done
+}
+
+apt_updated=0
+if [ -n "$codename" ] && ! has_deb_src; then
+  stanzas=$(deb_src_from_deb822)
+  lines=$(deb_src_from_classic)
+  if [ -z "$stanzas$lines" ]; then
+    echo "setup: found no Debian ${codename} entry in apt's sources to make a deb-src entry from" >&2
+    exit 1
+  fi
+  if [ -n "$stanzas" ]; then printf '%s\n' "$stanzas" | as_root tee "$deb822_out" >/dev/null; fi
+  if [ -n "$lines" ]; then printf '%s\n' "$lines" | as_root tee "$classic_out" >/dev/null; fi
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -qq
+  apt_updated=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,11 +116,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "setup: run as root or install sudo to install: ${missing[*]}" >&2; exit 1; }
-  sudo=(sudo)
-fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ "$apt_updated" -eq 1 ] || as_root apt-get update -qq
+as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"

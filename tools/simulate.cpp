@@ -17,6 +17,7 @@
 
 #include "apps/programs.h"
 #include "runtime/key_script.h"
+#include "runtime/platform.h"
 #include "runtime/simulation.h"
 
 namespace {
@@ -48,11 +49,7 @@ bool ParseSkill(const std::string& text, double& out) {
   }
 }
 
-std::string OwnFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
-}
+std::string OwnFolder() { return ringcall::platform::ExecutableFolder(); }
 
 }  // namespace
 

@@ -1,0 +1,110 @@
+#include "tests/release/recording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace ringcall::testing {
+
+std::vector<float> ReadRecording(const std::string& path) {
+  const std::string bytes = ReadAll(path);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+std::vector<Stretch> LoudStretches(const std::vector<float>& stereo) {
+  constexpr std::size_t kWindow = kRecordingRate / 100;
+  std::string marks;
+  for (std::size_t begin = 0; begin + 2 * kWindow <= stereo.size(); begin += 2 * kWindow) {
+    double l = 0, r = 0;
+    for (std::size_t i = begin; i < begin + 2 * kWindow; i += 2) {
+      l += stereo[i] * stereo[i];
+      r += stereo[i + 1] * stereo[i + 1];
+    }
+    l = std::sqrt(l / kWindow);
+    r = std::sqrt(r / kWindow);
+    if (std::max(l, r) < 0.02) marks += '.';
+    else if (l > 4 * r) marks += 'L';
+    else if (r > 4 * l) marks += 'R';
+    else if (l < 1.25 * r && r < 1.25 * l) marks += 'C';
+    else marks += '?';
+  }
+  std::vector<Stretch> out;
+  for (std::size_t i = 0; i < marks.size();) {
+    std::size_t j = i;
+    while (j < marks.size() && marks[j] == marks[i]) ++j;
+    const char m = marks[i];
+    if ((m == 'L' || m == 'C' || m == 'R') && j - i >= 5) {
+      if (!out.empty() && out.back().side == m) {
+        out.back().end_frame = j * kWindow;
+      } else {
+        out.push_back({m, i * kWindow, j * kWindow});
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::string Sides(const std::vector<Stretch>& stretches) {
+  std::string sides;
+  for (const Stretch& s : stretches) sides += s.side;
+  return sides;
+}
+
+double LoudestDb(const std::vector<float>& stereo, const Stretch& stretch, int channel) {
+  constexpr std::size_t kWindow = kRecordingRate / 100;
+  const std::size_t end = std::min(stretch.end_frame, stereo.size() / 2);
+  if (end < stretch.first_frame + kWindow) return -200;
+  double sum = 0, best = 0;
+  for (std::size_t f = stretch.first_frame; f < end; ++f) {
+    const double x = stereo[2 * f + static_cast<std::size_t>(channel)];
+    sum += x * x;
+    if (f >= stretch.first_frame + kWindow) {
+      const double y = stereo[2 * (f - kWindow) + static_cast<std::size_t>(channel)];
+      sum -= y * y;
+    }
+    if (f + 1 >= stretch.first_frame + kWindow) best = std::max(best, sum);
+  }
+  return 10 * std::log10(std::max(best / kWindow, 1e-20));
+}
+
+double LargestToneShare(const std::vector<float>& stereo, double hz) {
+  constexpr std::size_t kWindow = kRecordingRate / 10;
+  const double w = 2 * std::numbers::pi * hz / kRecordingRate;
+  const double coeff = 2 * std::cos(w);
+  double best = 0;
+  for (std::size_t begin = 0; begin + 2 * kWindow <= stereo.size(); begin += 2 * kWindow) {
+    double s1 = 0, s2 = 0, energy = 0;
+    for (std::size_t i = 0; i < kWindow; ++i) {
+      const double x = stereo[begin + 2 * i] + stereo[begin + 2 * i + 1];
+      energy += x * x;
+      const double s0 = x + coeff * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    if (energy < 1e-3) continue;
+    // Goertzel: the power at `hz`, scaled so that a pure tone gives its whole energy.
+    const double power = (s1 * s1 + s2 * s2 - coeff * s1 * s2) * 2 / kWindow;
+    best = std::max(best, power / energy);
+  }
+  return best;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace ringcall::testing

@@ -1,0 +1,39 @@
+#pragma once
+// What SDL's disk audio driver recorded (interleaved stereo 32-bit floats at
+// 48000 Hz), and the release tests' helpers around running the programs.
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace ringcall::testing {
+
+inline constexpr int kRecordingRate = 48000;
+
+std::vector<float> ReadRecording(const std::string& path);
+
+// A loud stretch of the recording: where one side (L, R) or both alike (C) are loud.
+struct Stretch {
+  char side;
+  std::size_t first_frame;
+  std::size_t end_frame;
+};
+
+// The loud stretches of at least 50 ms in order, each side counted once
+// where it repeats without another side between.
+std::vector<Stretch> LoudStretches(const std::vector<float>& stereo);
+std::string Sides(const std::vector<Stretch>& stretches);
+
+// The loudest 10 ms of one channel (0 left, 1 right) within a stretch, in dB
+// full scale, taken over every 10 ms window (so where a recording starts
+// does not matter).
+double LoudestDb(const std::vector<float>& stereo, const Stretch& stretch, int channel);
+
+// The largest share, over 100 ms windows, of a window's energy that lies at
+// `hz` (both channels summed): near 1 for a pure tone alone, small for speech.
+double LargestToneShare(const std::vector<float>& stereo, double hz);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace ringcall::testing
