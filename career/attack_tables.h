@@ -1,88 +1,24 @@
 #pragma once
-// The punch types and everything a bout does with them: where the attack is
-// heard, how it is defended and countered, and how the blows sound. Shared by
-// the bout scripts and by the bot, which learns the same tables a player does.
+// What a career bout does with the punches beyond the shared punch table: how
+// the blows land and sound, the windows and the swings.
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "career/punch_table.h"
 #include "career/ruleset.h"
 
 namespace ringcall::career {
-
-// A key chord: the exact modifier mask (1 Shift, 2 Ctrl) and the exact key code.
-struct Chord {
-  std::int16_t modifier = 0;
-  std::int16_t key = 0;
-  friend constexpr bool operator==(Chord, Chord) = default;
-};
-
-// The keys of the chords: G, H, J, M, V, Y; the modifiers Shift and Ctrl.
-inline constexpr std::int16_t kShiftMask = 1, kCtrlMask = 2;
-inline constexpr std::int16_t kKeyG = 71, kKeyH = 72, kKeyJ = 74, kKeyM = 77, kKeyV = 86, kKeyY = 89;
-inline constexpr Chord kCtrlG{kCtrlMask, kKeyG}, kShiftG{kShiftMask, kKeyG};
-inline constexpr Chord kCtrlJ{kCtrlMask, kKeyJ}, kShiftJ{kShiftMask, kKeyJ};
-inline constexpr Chord kCtrlM{kCtrlMask, kKeyM}, kCtrlV{kCtrlMask, kKeyV};
-inline constexpr Chord kCtrlY{kCtrlMask, kKeyY}, kShiftY{kShiftMask, kKeyY};
-inline constexpr Chord kShiftH{kShiftMask, kKeyH};
 
 // How a landed blow's sound is started for the 150 ms before a cheer.
 enum class Start { kHoldPlaying, kPlayFor };
 inline constexpr Start kHold = Start::kHoldPlaying, kFor = Start::kPlayFor;
 
-// Where an attack comes from (GAttackSide).
-inline constexpr std::int16_t kLeftSide = 1, kRightSide = 2, kCentre = 3;
-
-inline constexpr int kBodyPunchHz = 14000;
-
-struct PunchType {
-  std::int16_t side;            // GAttackSide
-  int footstep_pan;             // unused in the centre: the step stays as loaded
-  std::string_view sound;       // the punch
-  bool body;                    // played at kBodyPunchHz
-  int sweep_from, sweep_to, sweep_step;  // the punch's pan sweep; step 0: none
-  // The opponent lands it.
-  std::string_view hit;
-  int hit_cheer_wait;
-  Start korlu_hit_start, vennor_hit_start;
-  // The player defends it.
-  Chord defence;
-  std::string_view defended;
-  bool defended_pitched;        // the defended sound at kBodyPunchHz
-  Chord counter;
-};
-
-// Indexed by GPunchType 1..9; slot 0 unused.
-inline constexpr std::array<PunchType, 10> kPunchTypes{{
-    {},
-    // left jab to the body
-    {kLeftSide, -1000, "jabhead.wav", true, 800, -1000, -1, "hmmid.wav", 500, kHold, kHold,
-     kCtrlG, "block.wav", false, kShiftJ},
-    // left jab to the head
-    {kLeftSide, -1000, "jabhead.wav", false, 800, -1000, -1, "hmhead.wav", 600, kHold, kFor,
-     kShiftG, "block.wav", false, kCtrlJ},
-    // left hook to the body
-    {kLeftSide, -1000, "hookhead.wav", true, 800, -1000, -1, "hmmid.wav", 500, kHold, kHold,
-     kCtrlM, "misshead.wav", true, kShiftJ},
-    // left hook to the head
-    {kLeftSide, -1000, "hookhead.wav", false, 800, -1000, -1, "hmhead.wav", 600, kHold, kFor,
-     kCtrlY, "misshead.wav", false, kCtrlG},
-    // right jab to the body
-    {kRightSide, 1000, "jabhead.wav", true, -800, 1000, 1, "hmmid.wav", 500, kHold, kHold,
-     kCtrlJ, "block.wav", false, kShiftG},
-    // right jab to the head
-    {kRightSide, 1000, "jabhead.wav", false, -800, 1000, 1, "hmhead.wav", 600, kHold, kFor,
-     kShiftJ, "block.wav", false, kCtrlG},
-    // right hook to the body
-    {kRightSide, 1000, "hookhead.wav", true, -800, 1000, 1, "hmmid.wav", 500, kHold, kHold,
-     kCtrlV, "misshead.wav", true, kShiftG},
-    // right hook to the head
-    {kRightSide, 1000, "hookhead.wav", false, -800, 1000, 1, "hmhead.wav", 600, kHold, kFor,
-     kCtrlY, "misshead.wav", false, kCtrlJ},
-    // uppercut
-    {kCentre, 0, "jabhead.wav", false, 0, 0, 0, "hmuc.wav", 450, kHold, kFor,
-     kShiftY, "misshead.wav", false, kShiftH},
-}};
+// How each game starts the opponent's landed punch, by punch type 1..9.
+inline constexpr std::array<Start, kPunchCount + 1> kKorluHitStart{
+    kHold, kHold, kHold, kHold, kHold, kHold, kHold, kHold, kHold, kHold};
+inline constexpr std::array<Start, kPunchCount + 1> kVennorHitStart{
+    kHold, kHold, kFor, kHold, kFor, kHold, kFor, kHold, kFor, kFor};
 
 // The player's landed counter, by the kind of blow: GShift 1 a punch to the
 // head, 2 to the body, 3 an uppercut (Shift+H). Index [kind][0] for levels 1

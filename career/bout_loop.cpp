@@ -58,8 +58,8 @@ void CareerGame::StartRound() {
 void CareerGame::AttackCycle() {
   GKeyCode = 0;
   GShift = 0;
-  GPunchType = static_cast<std::int16_t>(RandomInt(9));
-  const PunchType& punch = kPunchTypes[static_cast<std::size_t>(GPunchType)];
+  GPunchType = static_cast<std::int16_t>(RandomInt(kPunchCount));
+  const Punch& punch = PunchOf(GPunchType);
   GAttackSide = punch.side;
 
   // The footstep tells the side; a key pressed during it counts for nothing.
@@ -76,7 +76,7 @@ void CareerGame::AttackCycle() {
   if (punch.body) SetFrequency(GCue, kBodyPunchHz);
   if (rules_.IsVennor()) GWaitStart = GetTickCount();  // the first reaction window starts here
   PlayOnce(GCue);
-  if (punch.sweep_step != 0) SweepPan(GCue, punch.sweep_from, punch.sweep_to, punch.sweep_step);
+  if (punch.sweep.step != 0) SweepPan(GCue, punch.sweep.from, punch.sweep.to, punch.sweep.step);
 
   // The player's reaction.
   if (rules_.IsKorlu()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "career/punch_table.h"
 #include "career/ruleset.h"
 #include "career/save_file.h"
 #include "career/stand_ratio.h"
@@ -27,9 +28,6 @@ enum class Floored { kPlayer, kOpponent };
 inline constexpr std::int16_t kLastRound = 12;
 // GRound after the last bell: the bout went the distance.
 inline constexpr std::int16_t kWentTheDistance = 13;
-
-// A sound named in a table without its ending, as a file name.
-inline std::string WavName(std::string_view name) { return std::string(name) + ".wav"; }
 
 class CareerGame final : public Program {
  public:

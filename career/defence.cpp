@@ -14,7 +14,7 @@ constexpr std::int16_t kEvadedAtOwnRate1 = 1, kEvadedAtOwnRate2 = 6;  // Shift; 
 }  // namespace
 
 void CareerGame::ResolveDefence() {
-  const PunchType& punch = kPunchTypes[static_cast<std::size_t>(GPunchType)];
+  const Punch& punch = PunchOf(GPunchType);
   // The modifiers must be exactly the chord's: Ctrl+Shift+G does not defend Ctrl+G's punch.
   if (GShift == punch.defence.modifier && GKeyCode == punch.defence.key) {
     GHitFlag = 0;
@@ -49,8 +49,8 @@ void CareerGame::LandBlow(std::string_view sound, bool hold, int cheer_wait, int
 
 void CareerGame::TakeHit() {
   const int draw = RandomInt(4);
-  const PunchType& punch = kPunchTypes[static_cast<std::size_t>(GPunchType)];
-  const Start start = rules_.IsKorlu() ? punch.korlu_hit_start : punch.vennor_hit_start;
+  const Punch& punch = PunchOf(GPunchType);
+  const Start start = (rules_.IsKorlu() ? kKorluHitStart : kVennorHitStart)[static_cast<std::size_t>(GPunchType)];
   LandBlow(punch.hit, start == Start::kHoldPlaying, punch.hit_cheer_wait, draw);
 
   const std::int16_t thr = Threshold();
@@ -79,7 +79,7 @@ void CareerGame::TryCounter() {
     GShift = 0;
     GKeyCode = 0;
   }
-  const Chord counter = kPunchTypes[static_cast<std::size_t>(GPunchType)].counter;
+  const Chord counter = PunchOf(GPunchType).counter;
   if (GShift != 0 && GKeyCode != 0) GCounterResult = 0;
   if (GShift == counter.modifier && GKeyCode == counter.key) GCounterResult = 1;
   if (GShift == 0 || GKeyCode == 0) GCounterResult = 2;

@@ -218,7 +218,7 @@ TEST(LandedBlows, SoundsHoldsAndCheers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " " + c.sound);
     CareerFixture fixture(c.game);
-    const career::PunchType& type = career::kPunchTypes[static_cast<std::size_t>(c.type)];
+    const career::Punch& type = career::PunchOf(c.type);
     std::string keys;
     if (c.counter) {
       keys = std::string("on load defense.wav +20 vk") + std::to_string(type.counter.key) + "/" +

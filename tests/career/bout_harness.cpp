@@ -54,13 +54,13 @@ void BoutHarness::Prepare(std::int16_t level) {
 
 Responder::Policy Defend(int delay) {
   return [delay](Responder& r, const Moment& m) {
-    if (m.kind == Moment::kPunch) r.Press(m.at + delay, career::kPunchTypes[static_cast<std::size_t>(m.type)].defence);
+    if (m.kind == Moment::kPunch) r.Press(m.at + delay, career::PunchOf(m.type).defence);
   };
 }
 
 Responder::Policy DefendAndCounter(int delay) {
   return [delay](Responder& r, const Moment& m) {
-    const career::PunchType& p = career::kPunchTypes[static_cast<std::size_t>(m.type)];
+    const career::Punch& p = career::PunchOf(m.type);
     if (m.kind == Moment::kPunch) r.Press(m.at + delay, p.defence);
     if (m.kind == Moment::kCounterWindow) r.Press(m.at + delay, p.counter);
   };
