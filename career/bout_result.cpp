@@ -10,15 +10,6 @@
 namespace ringcall::career {
 
 namespace {
-// How long the opponent's name is held when he wins: korlu's champion keeps
-// the title, vennor's challenger takes it. By level; 0 where none is named.
-constexpr LevelTable<int> kKorluChampionHold{0, 1750, 1500, 1250, 1000, 1250, 1000, 1750, 1500, 0};
-constexpr LevelTable<int> kVennorChallengerHold{0, 1750, 1500, 1250, 1500, 1250, 2000, 1750, 0, 0};
-constexpr int kKorluPlayerHold = 1250;    // "dane.wav"
-constexpr int kVennorPlayerHold = 2500;   // "dangerous.wav"
-constexpr int kKorluChampionshipHold = 12000;
-constexpr int kVennorChampionshipHold = 16000;
-
 constexpr std::array<std::string_view, 4> kTitleKept{"thewinner.wav", "andstill.wav", "thechampionof.wav",
                                                      "level.wav"};
 constexpr std::array<std::string_view, 4> kTitleTaken{"thewinner.wav", "andnew.wav", "championof.wav", "level.wav"};
@@ -51,17 +42,19 @@ void CareerGame::LowerLevelAfterLoss() { GLevel = GLevel < 3 ? std::int16_t{1} :
 void CareerGame::BoutResult() {
   const bool championship = GLevel == rules_.championship;
   const bool player_lost = GDamage >= Threshold();
+  const ResultHolds& holds = rules_.result_holds;
+  const int opponent_hold = holds.opponent_ms[static_cast<std::size_t>(GLevel)];
 
-  if (rules_.IsKorlu() && player_lost) {
+  // The sequences differ by who holds the title and who wins it.
+  if (!rules_.player_holds_title && player_lost) {
     // The champion keeps the title.
     if (GRound == kWentTheDistance) TimedWait(2010);
     if (championship) {
-      HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, kKorluChampionshipHold);
+      HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, holds.championship_ms);
     } else {
       AnnounceWords(kTitleKept);
       AnnounceLevelNumber();
-      HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)],
-              kKorluChampionHold[static_cast<std::size_t>(GLevel)]);
+      HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)], opponent_hold);
     }
     CheerPair("cheer4.wav");
     TimedWait(2000);
@@ -69,16 +62,16 @@ void CareerGame::BoutResult() {
     GLostBout = 1;
     LowerLevelAfterLoss();
     GKeyCode = 0;
-  } else if (rules_.IsKorlu()) {
+  } else if (!rules_.player_holds_title) {
     // The player takes the title.
     GLostBout = 0;
     if (championship) {
-      HoldCue(GCue, rules_.championship_sounds.challenger_takes, kKorluChampionshipHold);
+      HoldCue(GCue, rules_.championship_sounds.challenger_takes, holds.championship_ms);
       CueAndWait(GBell, "cheer3.wav");
     } else {
       AnnounceWords(kTitleTaken);
       AnnounceLevelNumber();
-      HoldCue(GCue, rules_.player, kKorluPlayerHold);
+      HoldCue(GCue, rules_.player, holds.player_ms);
     }
     GKeyCode = 0;
     if (championship) {
@@ -93,12 +86,12 @@ void CareerGame::BoutResult() {
       // The player keeps the title.
       if (GRound == kWentTheDistance) TimedWait(2010);
       if (championship) {
-        HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, kVennorChampionshipHold);
+        HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, holds.championship_ms);
       } else {
         AnnounceWords(kTitleKept);
         AnnounceLevelNumber();
       }
-      HoldCue(GCue, rules_.player, kVennorPlayerHold);
+      HoldCue(GCue, rules_.player, holds.player_ms);
       CheerPair("cheer3.wav");
       TimedWait(2000);
       GLostBout = 0;
@@ -106,12 +99,11 @@ void CareerGame::BoutResult() {
       // The challenger takes the title, and laughs.
       GLostBout = 1;
       if (championship) {
-        HoldCue(GCue, rules_.championship_sounds.challenger_takes, kVennorChampionshipHold);
+        HoldCue(GCue, rules_.championship_sounds.challenger_takes, holds.championship_ms);
       } else {
         AnnounceWords(kTitleTaken);
         AnnounceLevelNumber();
-        HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)],
-                kVennorChallengerHold[static_cast<std::size_t>(GLevel)]);
+        HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)], opponent_hold);
       }
       HoldCue(GBell, "cheer4.wav", 1750);
       CueAndWait(*GVoice, WavName(LaughSound[static_cast<std::size_t>(GLevel)]));
@@ -132,7 +124,7 @@ void CareerGame::Conquest() {
   FadeEndCrowd(100);
   CueAndWait(GCue, "endsong.wav", KeyTest{vk::kEscape});
   GKeyCode = 0;
-  LoadSound(GCue, rules_.IsKorlu() ? "conquered.wav" : "vennorconquered.wav");
+  LoadSound(GCue, rules_.conquest);
   PlayOnce(GCue);
   // Only Q and R answer, during the sound or after it.
   WaitWhilePlaying(GCue, KeyTest{kQuit, kReturn});
@@ -153,13 +145,10 @@ std::vector<std::string> ResultSounds(const Ruleset& rules) {
     names.emplace_back(kLevelNumber[static_cast<std::size_t>(level)]);
     names.emplace_back(rules.opponent[static_cast<std::size_t>(level)]);
   }
-  if (rules.IsKorlu()) {
-    names.emplace_back("conquered.wav");
-  } else {
-    names.emplace_back("vennorconquered.wav");
-    for (std::int16_t level = 1; level <= rules.championship; ++level) {
-      names.push_back(WavName(rules.laugh_sound[static_cast<std::size_t>(level)]));
-    }
+  names.emplace_back(rules.conquest);
+  for (std::int16_t level = 1; level <= rules.championship; ++level) {
+    const std::string_view laugh = rules.laugh_sound[static_cast<std::size_t>(level)];
+    if (!laugh.empty()) names.push_back(WavName(laugh));
   }
   std::vector<std::string> menu = MenuSounds(rules);
   names.insert(names.end(), menu.begin(), menu.end());

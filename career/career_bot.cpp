@@ -157,10 +157,10 @@ void BoutReporter::OnTrace(const TraceEvent& e) {
   } else if (file == kCountWords[10]) {
     b.knockout = true;
   } else if (file == "andstill.wav" || file == rules_.championship_sounds.titleholder_keeps) {
-    // The titleholder keeps the title: korlu's champion, vennor's player.
-    Close(b.knockout ? "knockout" : "distance", rules_.IsKorlu() ? "lost" : "won");
+    // The titleholder keeps the title.
+    Close(b.knockout ? "knockout" : "distance", rules_.player_holds_title ? "won" : "lost");
   } else if (file == "andnew.wav" || file == rules_.championship_sounds.challenger_takes) {
-    Close(b.knockout ? "knockout" : "distance", rules_.IsKorlu() ? "won" : "lost");
+    Close(b.knockout ? "knockout" : "distance", rules_.player_holds_title ? "lost" : "won");
   }
 }
 

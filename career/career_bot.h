@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "career/bot_options.h"
 #include "career/ruleset.h"
 #include "runtime/random_source.h"
 #include "runtime/simulation.h"

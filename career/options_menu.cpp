@@ -87,16 +87,16 @@ void CareerGame::CarryOutMenuEntry() {
       LeaveFromMenu();
     case kRestorePreviousSave:
       ReadSaveFile();
-      if (rules_.IsVennor()) {
-        GRoundLength = GRoundMinutes * 60000;
+      if (rules_.player_chooses_round_length) {
+        GRoundLength = GRoundMinutes * kMinuteMs;
         AnnounceCareer();
       }
       ResetBout();
       --GLevel;
       break;
     case kReturnToLevelOne:
-      // Level 9 in both games: the pass's increment ends the career and the title follows.
-      GLevel = 9;
+      // Past the championship: the pass's increment ends the career and the title follows.
+      GLevel = rules_.career_over_level;
       ResetBout();
       TimedWait(2000);
       break;
@@ -106,7 +106,7 @@ void CareerGame::CarryOutMenuEntry() {
 }
 
 void CareerGame::LeaveFromMenu() {
-  if (rules_.IsVennor()) CueAndWait(GCue, "leaving.wav");
+  if (rules_.menu_exit_says_leaving) CueAndWait(GCue, "leaving.wav");
   EndProgram();
 }
 

@@ -1,6 +1,5 @@
 #include "trainer/drill_bot.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,9 +24,7 @@ std::int16_t ModifierKeyOf(std::int16_t mask) {
 }  // namespace
 
 DrillBot::DrillBot(const BotOptions& options)
-    : options_(options), random_(options.seed * 0x2545f4914f6cdd1dULL + 0x9e3779b97f4a7c15ULL) {
-  FillTrainerTables(tables_);
-}
+    : options_(options), random_(options.seed * 0x2545f4914f6cdd1dULL + 0x9e3779b97f4a7c15ULL) {}
 
 bool DrillBot::Draw(double probability) { return static_cast<double>(random_.RandomUnit()) < probability; }
 

@@ -50,7 +50,7 @@ std::vector<int> Pauses(CareerFixture& fixture, std::int16_t level, std::int16_t
     const AttackTrace& a = attacks[i];
     EXPECT_EQ(a.after.at(0).file, "defense.wav");
     const Tick window_end =
-        a.after[0].at + (korlu ? career::kKorluCounterWindow[static_cast<std::size_t>(level)] + 1 : kTone);
+        a.after[0].at + (korlu ? career::KorluRules().counter_window[static_cast<std::size_t>(level)] + 1 : kTone);
     pauses.push_back(static_cast<int>(attacks[i + 1].step_at - window_end - 251 - 1));
   }
   return pauses;
@@ -106,7 +106,7 @@ TEST(AttackCycle, OnlyTheLastKeyAfterTheFootstepDefends) {
         if (m.kind == Moment::kFootstep && c.when == kFootstep) r.Press(m.at + 50, right);
         if (m.kind == Moment::kPunch && c.when != kFootstep) r.Press(m.at + 50, right);
         if (m.kind == Moment::kSwing && c.when == kPunchThenLetterInSwing) r.PressKey(m.at + 10, vk::Letter('A'), 0);
-        if (m.kind == Moment::kSwing && c.when == kPunchThenShiftInSwing) r.PressKey(m.at + 10, vk::kShift, 1);
+        if (m.kind == Moment::kSwing && c.when == kPunchThenShiftInSwing) r.PressKey(m.at + 10, vk::kShift, mask::kShift);
       });
       std::vector<std::int16_t> hits;
       RunBout(fixture, [&](BoutHarness& h) {

@@ -23,7 +23,7 @@ class HarnessProgram final : public Program {
   }
 
  private:
-  career::CareerGame game_;
+  SteppedGame game_;
   const BoutScenario& scenario_;
 };
 
@@ -40,11 +40,11 @@ std::unique_ptr<Program> MakeHarnessProgram(Runtime& runtime) {
 void BoutHarness::Prepare(std::int16_t level) {
   g_.FillRuleset();
   g_.ResetBout();
-  g_.GLevel = level;
+  g_.state().GLevel = level;
   g_.Reseed();  // as every pass of the bout loop does: each run's seed gives its own draws
-  if (g_.rules().IsVennor()) {
-    g_.GRoundMinutes = 1;
-    g_.GRoundLength = 60000;
+  if (g_.rules().player_chooses_round_length) {
+    g_.state().GRoundMinutes = 1;
+    g_.state().GRoundLength = career::kMinuteMs;
   }
   PairOptions crowd;
   crowd.gap_ms = 1;
