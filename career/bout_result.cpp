@@ -30,6 +30,18 @@ void CareerGame::AnnounceLevelNumber() {
   }
 }
 
+// The winner: at the championship its single sound, elsewhere the words and the level number.
+void CareerGame::AnnounceWinner(bool title_kept) {
+  if (GLevel == rules_.championship) {
+    const ChampionshipSounds& sounds = rules_.championship_sounds;
+    HoldCue(GCue, title_kept ? sounds.titleholder_keeps : sounds.challenger_takes,
+            rules_.result_holds.championship_ms);
+  } else {
+    AnnounceWords(title_kept ? kTitleKept : kTitleTaken);
+    AnnounceLevelNumber();
+  }
+}
+
 void CareerGame::CheerPair(std::string_view sound) {
   StereoPair(GCheerRight, GCheerLeft, sound, PairOptions{.gap_ms = 1});
   WaitWhilePlaying(GCheerLeft);
@@ -49,13 +61,8 @@ void CareerGame::BoutResult() {
   if (!rules_.player_holds_title && player_lost) {
     // The champion keeps the title.
     if (GRound == kWentTheDistance) TimedWait(2010);
-    if (championship) {
-      HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, holds.championship_ms);
-    } else {
-      AnnounceWords(kTitleKept);
-      AnnounceLevelNumber();
-      HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)], opponent_hold);
-    }
+    AnnounceWinner(/*title_kept=*/true);
+    if (!championship) HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)], opponent_hold);
     CheerPair("cheer4.wav");
     TimedWait(2000);
     FadeEndCrowd(300);
@@ -65,12 +72,10 @@ void CareerGame::BoutResult() {
   } else if (!rules_.player_holds_title) {
     // The player takes the title.
     GLostBout = 0;
+    AnnounceWinner(/*title_kept=*/false);
     if (championship) {
-      HoldCue(GCue, rules_.championship_sounds.challenger_takes, holds.championship_ms);
       CueAndWait(GBell, "cheer3.wav");
     } else {
-      AnnounceWords(kTitleTaken);
-      AnnounceLevelNumber();
       HoldCue(GCue, rules_.player, holds.player_ms);
     }
     GKeyCode = 0;
@@ -85,12 +90,7 @@ void CareerGame::BoutResult() {
     if (!player_lost) {
       // The player keeps the title.
       if (GRound == kWentTheDistance) TimedWait(2010);
-      if (championship) {
-        HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, holds.championship_ms);
-      } else {
-        AnnounceWords(kTitleKept);
-        AnnounceLevelNumber();
-      }
+      AnnounceWinner(/*title_kept=*/true);
       HoldCue(GCue, rules_.player, holds.player_ms);
       CheerPair("cheer3.wav");
       TimedWait(2000);
@@ -98,13 +98,8 @@ void CareerGame::BoutResult() {
     } else {
       // The challenger takes the title, and laughs.
       GLostBout = 1;
-      if (championship) {
-        HoldCue(GCue, rules_.championship_sounds.challenger_takes, holds.championship_ms);
-      } else {
-        AnnounceWords(kTitleTaken);
-        AnnounceLevelNumber();
-        HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)], opponent_hold);
-      }
+      AnnounceWinner(/*title_kept=*/false);
+      if (!championship) HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)], opponent_hold);
       HoldCue(GBell, "cheer4.wav", 1750);
       CueAndWait(*GVoice, WavName(LaughSound[static_cast<std::size_t>(GLevel)]));
       LowerLevelAfterLoss();

@@ -186,6 +186,7 @@ class CareerGame : public Program, protected GameState {
   // bout_result.cpp: the result announcements and the conquest.
   void AnnounceWords(const std::array<std::string_view, 4>& words);
   void AnnounceLevelNumber();
+  void AnnounceWinner(bool title_kept);
   void CheerPair(std::string_view sound);
   void FadeEndCrowd(int step);
   void LowerLevelAfterLoss();
