@@ -1,11 +1,12 @@
 #pragma once
-// The five deliverables by name, for the simulator and the tests.
+// The five programs by name, for the simulator and the tests.
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "career/bot_options.h"
 #include "runtime/program.h"
 #include "runtime/simulation.h"
 

@@ -10,7 +10,6 @@
 namespace ringcall::career {
 
 namespace {
-constexpr std::int32_t kKorluRoundLength = 180000;
 constexpr int kRoundNumberGap = 40;
 constexpr int kSwingStepMs = 50;
 
@@ -22,7 +21,9 @@ std::string RoundWord(int round) {
 }
 }  // namespace
 
-std::int32_t CareerGame::RoundLength() const { return rules_.IsKorlu() ? kKorluRoundLength : GRoundLength; }
+std::int32_t CareerGame::RoundLength() const {
+  return rules_.player_chooses_round_length ? GRoundLength : rules_.round_ms;
+}
 
 void CareerGame::BoutLoop() {
   GRoundStart = 0;
@@ -32,14 +33,10 @@ void CareerGame::BoutLoop() {
     PumpEvents();
     Reseed();
     // The pause before the attack: keys pressed now are latched but end nothing.
-    if (rules_.IsKorlu()) {
-      int steps = RandomInt(7) + 1;
-      // One point from the floor, the champion comes at once.
-      if (GDamage == KnockoutThreshold[GLevel] - 1) steps = 2;
-      TimedWait(250 * steps);
-    } else {
-      TimedWait(100 * RandomInt(GLevel));
-    }
+    const AttackPause& pause = rules_.attack_pause;
+    int steps = RandomInt(pause.draw != 0 ? pause.draw : GLevel) + pause.first;
+    if (pause.near_knockout_steps != 0 && GDamage == KnockoutThreshold[GLevel] - 1) steps = pause.near_knockout_steps;
+    TimedWait(pause.step_ms * steps);
     // The clock is tested once per pass: an attack begun just in time is played in full.
     if (GetTickCount() < GRoundStart + RoundLength()) {
       AttackCycle();
@@ -65,8 +62,8 @@ void CareerGame::StartRound() {
 void CareerGame::AttackCycle() {
   GKeyCode = 0;
   GShift = 0;
-  GPunchType = static_cast<std::int16_t>(RandomInt(9));
-  const PunchType& punch = kPunchTypes[static_cast<std::size_t>(GPunchType)];
+  GPunchType = static_cast<std::int16_t>(RandomInt(kPunchCount));
+  const Punch& punch = PunchOf(GPunchType);
   GAttackSide = punch.side;
 
   // The footstep tells the side; a key pressed during it counts for nothing.
@@ -78,18 +75,20 @@ void CareerGame::AttackCycle() {
   GShift = 0;
 
   // The punch, pitched up when it goes to the body, swept to its side at once.
-  if (rules_.IsVennor()) GReactionWindow = VennorReactionWindow(GLevel);
+  const bool fixed_windows = rules_.reaction_timing == ReactionTiming::kFixedFromTheStart;
+  const int window = rules_.reaction_window[static_cast<std::size_t>(GLevel)];
+  if (fixed_windows) GReactionWindow = static_cast<std::int16_t>(window);
   LoadSound(GCue, punch.sound);
   if (punch.body) SetFrequency(GCue, kBodyPunchHz);
-  if (rules_.IsVennor()) GWaitStart = GetTickCount();  // the first reaction window starts here
+  if (fixed_windows) GWaitStart = GetTickCount();  // the first reaction window starts here
   PlayOnce(GCue);
-  if (punch.sweep_step != 0) SweepPan(GCue, punch.sweep_from, punch.sweep_to, punch.sweep_step);
+  if (punch.sweep.step != 0) SweepPan(GCue, punch.sweep.from, punch.sweep.to, punch.sweep.step);
 
   // The player's reaction.
-  if (rules_.IsKorlu()) {
+  if (!fixed_windows) {
     // A chord cuts the punch short and then ends the window at once.
     WaitWhilePlaying(GCue, KeyTest::Chord());
-    TimedWait(kKorluReactionWindow[static_cast<std::size_t>(GLevel)], Skip{KeyTest::Chord()});
+    TimedWait(window, Skip{KeyTest::Chord()});
   } else {
     // The first window always runs its full length; a chord only silences the punch.
     PumpUntilPast(GReactionWindow, [this] {
@@ -99,27 +98,26 @@ void CareerGame::AttackCycle() {
     TimedWait(GReactionWindow, Skip{KeyTest::Chord()});
   }
 
-  // The swing moves in from the side.
-  if (rules_.IsKorlu()) {
-    const Swing& swing = KorluSwing(GLevel);
+  // The swing moves in from the side; with fixed windows it lasts one window.
+  const Swing& swing = rules_.swing[static_cast<std::size_t>(GLevel)];
+  const int mirror = GAttackSide == kRightSide ? -1 : 1;
+  if (!fixed_windows) {
     if (GAttackSide == kCentre) {
-      CueAndWait(GEcho, swing.sound);
+      CueAndWait(GEcho, swing.centre);
     } else {
-      const int mirror = GAttackSide == kRightSide ? -1 : 1;
       LoadSound(GEcho, swing.sound);
       StepPan(GEcho, mirror * swing.from, mirror * swing.to, mirror * swing.step, kSwingStepMs);
       WaitWhilePlaying(GEcho);
     }
   } else if (GAttackSide == kCentre) {
-    LoadSound(GEcho, kVennorCentreSwing);
+    LoadSound(GEcho, swing.centre);
     PlayFor(GEcho, GReactionWindow);
   } else {
-    const int mirror = GAttackSide == kRightSide ? -1 : 1;
-    LoadSound(GEcho, kVennorSwing.sound);
+    LoadSound(GEcho, swing.sound);
     GSwingStart = GetTickCount();
-    GSwingFrom = static_cast<std::int16_t>(mirror * kVennorSwing.from);
-    GSwingTo = static_cast<std::int16_t>(mirror * kVennorSwing.to);
-    GSwingStep = static_cast<std::int16_t>(mirror * kVennorSwing.step);
+    GSwingFrom = static_cast<std::int16_t>(mirror * swing.from);
+    GSwingTo = static_cast<std::int16_t>(mirror * swing.to);
+    GSwingStep = static_cast<std::int16_t>(mirror * swing.step);
     StepPan(GEcho, GSwingFrom, GSwingTo, GSwingStep, kSwingStepMs);
     WaitUntilPast(GSwingStart, GReactionWindow);
     StopSound(GEcho);
@@ -140,11 +138,9 @@ std::vector<std::string> BoutSounds(const Ruleset& rules) {
       if (!s.sound.empty()) names.emplace_back(s.sound);
     }
   }
-  if (rules.IsKorlu()) {
-    for (const Swing* s : {&kKorluSwingLight, &kKorluSwingMiddle, &kKorluSwingHeavy}) names.emplace_back(s->sound);
-  } else {
-    names.emplace_back(kVennorSwing.sound);
-    names.emplace_back(kVennorCentreSwing);
+  for (std::int16_t level = 1; level <= rules.championship; ++level) {
+    names.emplace_back(rules.swing[static_cast<std::size_t>(level)].sound);
+    names.emplace_back(rules.swing[static_cast<std::size_t>(level)].centre);
   }
   return names;
 }

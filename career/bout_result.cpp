@@ -10,15 +10,6 @@
 namespace ringcall::career {
 
 namespace {
-// How long the opponent's name is held when he wins: korlu's champion keeps
-// the title, vennor's challenger takes it. By level; 0 where none is named.
-constexpr LevelTable<int> kKorluChampionHold{0, 1750, 1500, 1250, 1000, 1250, 1000, 1750, 1500, 0};
-constexpr LevelTable<int> kVennorChallengerHold{0, 1750, 1500, 1250, 1500, 1250, 2000, 1750, 0, 0};
-constexpr int kKorluPlayerHold = 1250;    // "dane.wav"
-constexpr int kVennorPlayerHold = 2500;   // "dangerous.wav"
-constexpr int kKorluChampionshipHold = 12000;
-constexpr int kVennorChampionshipHold = 16000;
-
 constexpr std::array<std::string_view, 4> kTitleKept{"thewinner.wav", "andstill.wav", "thechampionof.wav",
                                                      "level.wav"};
 constexpr std::array<std::string_view, 4> kTitleTaken{"thewinner.wav", "andnew.wav", "championof.wav", "level.wav"};
@@ -39,6 +30,18 @@ void CareerGame::AnnounceLevelNumber() {
   }
 }
 
+// The winner: at the championship its single sound, elsewhere the words and the level number.
+void CareerGame::AnnounceWinner(bool title_kept) {
+  if (GLevel == rules_.championship) {
+    const ChampionshipSounds& sounds = rules_.championship_sounds;
+    HoldCue(GCue, title_kept ? sounds.titleholder_keeps : sounds.challenger_takes,
+            rules_.result_holds.championship_ms);
+  } else {
+    AnnounceWords(title_kept ? kTitleKept : kTitleTaken);
+    AnnounceLevelNumber();
+  }
+}
+
 void CareerGame::CheerPair(std::string_view sound) {
   StereoPair(GCheerRight, GCheerLeft, sound, PairOptions{.gap_ms = 1});
   WaitWhilePlaying(GCheerLeft);
@@ -51,34 +54,29 @@ void CareerGame::LowerLevelAfterLoss() { GLevel = GLevel < 3 ? std::int16_t{1} :
 void CareerGame::BoutResult() {
   const bool championship = GLevel == rules_.championship;
   const bool player_lost = GDamage >= Threshold();
+  const ResultHolds& holds = rules_.result_holds;
+  const int opponent_hold = holds.opponent_ms[static_cast<std::size_t>(GLevel)];
 
-  if (rules_.IsKorlu() && player_lost) {
+  // The sequences differ by who holds the title and who wins it.
+  if (!rules_.player_holds_title && player_lost) {
     // The champion keeps the title.
     if (GRound == kWentTheDistance) TimedWait(2010);
-    if (championship) {
-      HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, kKorluChampionshipHold);
-    } else {
-      AnnounceWords(kTitleKept);
-      AnnounceLevelNumber();
-      HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)],
-              kKorluChampionHold[static_cast<std::size_t>(GLevel)]);
-    }
+    AnnounceWinner(/*title_kept=*/true);
+    if (!championship) HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)], opponent_hold);
     CheerPair("cheer4.wav");
     TimedWait(2000);
     FadeEndCrowd(300);
     GLostBout = 1;
     LowerLevelAfterLoss();
     GKeyCode = 0;
-  } else if (rules_.IsKorlu()) {
+  } else if (!rules_.player_holds_title) {
     // The player takes the title.
     GLostBout = 0;
+    AnnounceWinner(/*title_kept=*/false);
     if (championship) {
-      HoldCue(GCue, rules_.championship_sounds.challenger_takes, kKorluChampionshipHold);
       CueAndWait(GBell, "cheer3.wav");
     } else {
-      AnnounceWords(kTitleTaken);
-      AnnounceLevelNumber();
-      HoldCue(GCue, rules_.player, kKorluPlayerHold);
+      HoldCue(GCue, rules_.player, holds.player_ms);
     }
     GKeyCode = 0;
     if (championship) {
@@ -92,27 +90,16 @@ void CareerGame::BoutResult() {
     if (!player_lost) {
       // The player keeps the title.
       if (GRound == kWentTheDistance) TimedWait(2010);
-      if (championship) {
-        HoldCue(GCue, rules_.championship_sounds.titleholder_keeps, kVennorChampionshipHold);
-      } else {
-        AnnounceWords(kTitleKept);
-        AnnounceLevelNumber();
-      }
-      HoldCue(GCue, rules_.player, kVennorPlayerHold);
+      AnnounceWinner(/*title_kept=*/true);
+      HoldCue(GCue, rules_.player, holds.player_ms);
       CheerPair("cheer3.wav");
       TimedWait(2000);
       GLostBout = 0;
     } else {
       // The challenger takes the title, and laughs.
       GLostBout = 1;
-      if (championship) {
-        HoldCue(GCue, rules_.championship_sounds.challenger_takes, kVennorChampionshipHold);
-      } else {
-        AnnounceWords(kTitleTaken);
-        AnnounceLevelNumber();
-        HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)],
-                kVennorChallengerHold[static_cast<std::size_t>(GLevel)]);
-      }
+      AnnounceWinner(/*title_kept=*/false);
+      if (!championship) HoldCue(GCue, rules_.opponent[static_cast<std::size_t>(GLevel)], opponent_hold);
       HoldCue(GBell, "cheer4.wav", 1750);
       CueAndWait(*GVoice, WavName(LaughSound[static_cast<std::size_t>(GLevel)]));
       LowerLevelAfterLoss();
@@ -132,7 +119,7 @@ void CareerGame::Conquest() {
   FadeEndCrowd(100);
   CueAndWait(GCue, "endsong.wav", KeyTest{vk::kEscape});
   GKeyCode = 0;
-  LoadSound(GCue, rules_.IsKorlu() ? "conquered.wav" : "vennorconquered.wav");
+  LoadSound(GCue, rules_.conquest);
   PlayOnce(GCue);
   // Only Q and R answer, during the sound or after it.
   WaitWhilePlaying(GCue, KeyTest{kQuit, kReturn});
@@ -153,13 +140,10 @@ std::vector<std::string> ResultSounds(const Ruleset& rules) {
     names.emplace_back(kLevelNumber[static_cast<std::size_t>(level)]);
     names.emplace_back(rules.opponent[static_cast<std::size_t>(level)]);
   }
-  if (rules.IsKorlu()) {
-    names.emplace_back("conquered.wav");
-  } else {
-    names.emplace_back("vennorconquered.wav");
-    for (std::int16_t level = 1; level <= rules.championship; ++level) {
-      names.push_back(WavName(rules.laugh_sound[static_cast<std::size_t>(level)]));
-    }
+  names.emplace_back(rules.conquest);
+  for (std::int16_t level = 1; level <= rules.championship; ++level) {
+    const std::string_view laugh = rules.laugh_sound[static_cast<std::size_t>(level)];
+    if (!laugh.empty()) names.push_back(WavName(laugh));
   }
   std::vector<std::string> menu = MenuSounds(rules);
   names.insert(names.end(), menu.begin(), menu.end());

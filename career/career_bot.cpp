@@ -12,6 +12,13 @@ namespace ringcall::career {
 namespace {
 constexpr std::string_view kAnnouncer = "GCue";
 
+bool IsPunchSound(std::string_view file) {
+  for (int type = 1; type <= kPunchCount; ++type) {
+    if (PunchOf(type).sound == file) return true;
+  }
+  return false;
+}
+
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // The number of a file named like "7.wav" or "r12.wav" after `prefix`; 0 if it is not one.
@@ -41,9 +48,9 @@ void BoutListener::OnTrace(const TraceEvent& e) {
         stage_ = Stage::kFootstep;
         side_ = kCentre;  // until a pan says otherwise
         OnFootstep(e.time);
-      } else if (stage_ == Stage::kFootstep && (e.text == "jabhead.wav" || e.text == "hookhead.wav")) {
+      } else if (stage_ == Stage::kFootstep && IsPunchSound(e.text)) {
         stage_ = Stage::kPunchLoaded;
-        hook_ = e.text == "hookhead.wav";
+        sound_ = e.text;
         body_ = false;
       } else if (e.text == "defense.wav") {
         stage_ = Stage::kDefence;
@@ -61,9 +68,9 @@ void BoutListener::OnTrace(const TraceEvent& e) {
     case Kind::kPlayOnce:
       if (stage_ == Stage::kPunchLoaded) {
         stage_ = Stage::kIdle;
-        // Jab or hook, body or head, from the left or the right; the uppercut comes from the centre.
-        int type = 9;
-        if (side_ != kCentre) type = (side_ == kRightSide ? 4 : 0) + (hook_ ? 2 : 0) + (body_ ? 1 : 2);
+        // The punch whose side, sound and pitch these are.
+        const int type = PunchHeard(side_, sound_, body_);
+        if (type == 0) break;
         last_type_ = type;
         OnPunch(type, e.time);
       } else if (stage_ == Stage::kDefence) {
@@ -81,7 +88,7 @@ void BoutListener::PressKey(Tick at, std::int16_t code, std::int16_t mask) {
 }
 
 void BoutListener::Press(Tick at, const Chord& chord) {
-  PressKey(at, chord.modifier == kShiftMask ? vk::kShift : vk::kCtrl, chord.modifier);
+  PressKey(at, chord.modifier == mask::kShift ? vk::kShift : vk::kCtrl, chord.modifier);
   PressKey(at, chord.key, chord.modifier);
 }
 
@@ -95,15 +102,15 @@ CareerBot::CareerBot(const BotOptions& options)
       random_(options.seed * 0x9e3779b97f4a7c15ULL + 0xb07) {}
 
 void CareerBot::OnPunch(int type, Tick at) {
-  const Chord right = kPunchTypes[static_cast<std::size_t>(type)].defence;
+  const Chord right = PunchOf(type).defence;
   if (Chance(skill_)) {
     Press(at + delay_ms_, right);
     return;
   }
   // A wrong chord: the defence of another punch that does not defend this one.
   std::vector<Chord> wrong;
-  for (std::size_t t = 1; t < kPunchTypes.size(); ++t) {
-    const Chord c = kPunchTypes[t].defence;
+  for (int t = 1; t <= kPunchCount; ++t) {
+    const Chord c = PunchOf(t).defence;
     if (c == right) continue;
     bool seen = false;
     for (const Chord& w : wrong) seen = seen || w == c;
@@ -115,7 +122,7 @@ void CareerBot::OnPunch(int type, Tick at) {
 
 void CareerBot::OnCounterWindow(Tick at) {
   if (last_type() == 0 || !Chance(counter_skill_)) return;
-  Press(at + delay_ms_, kPunchTypes[static_cast<std::size_t>(last_type())].counter);
+  Press(at + delay_ms_, PunchOf(last_type()).counter);
 }
 
 void CareerBot::OnRoundBreak(Tick at) { PressKey(at + delay_ms_, vk::kSpace, 0); }
@@ -150,10 +157,10 @@ void BoutReporter::OnTrace(const TraceEvent& e) {
   } else if (file == kCountWords[10]) {
     b.knockout = true;
   } else if (file == "andstill.wav" || file == rules_.championship_sounds.titleholder_keeps) {
-    // The titleholder keeps the title: korlu's champion, vennor's player.
-    Close(b.knockout ? "knockout" : "distance", rules_.IsKorlu() ? "lost" : "won");
+    // The titleholder keeps the title.
+    Close(b.knockout ? "knockout" : "distance", rules_.player_holds_title ? "won" : "lost");
   } else if (file == "andnew.wav" || file == rules_.championship_sounds.challenger_takes) {
-    Close(b.knockout ? "knockout" : "distance", rules_.IsKorlu() ? "won" : "lost");
+    Close(b.knockout ? "knockout" : "distance", rules_.player_holds_title ? "lost" : "won");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "career/bot_options.h"
 #include "career/ruleset.h"
 #include "runtime/random_source.h"
 #include "runtime/simulation.h"
@@ -44,8 +45,8 @@ class BoutListener : public SimulationAgent {
  private:
   enum class Stage { kIdle, kFootstep, kPunchLoaded, kDefence };
   Stage stage_ = Stage::kIdle;
-  int side_ = 0;       // 1 left, 2 right, 3 centre
-  bool hook_ = false;
+  std::int16_t side_ = 0;  // kLeftSide, kRightSide or kCentre
+  std::string sound_;      // the punch sound loaded after the footstep
   bool body_ = false;
   int last_type_ = 0;
 };

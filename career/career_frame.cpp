@@ -13,7 +13,6 @@ constexpr KeyTest kEscape{vk::kEscape};
 constexpr std::int16_t kResume = vk::Letter('R');
 constexpr std::int16_t kNewCareer = vk::Letter('C');
 constexpr KeyTest kResumeOrNew{kResume, kNewCareer};
-constexpr std::int32_t kMinuteMs = 60000;
 
 }  // namespace
 
@@ -48,12 +47,8 @@ void CareerGame::TitleSequence() {
   CueAndWait(GCrowdRight, "quellbrand.wav", kEscape);
   TimedWait(1300, Skip(kEscape));
   CueAndWait(GCrowdRight, "torvane.wav", kEscape);
-  if (rules_.IsKorlu()) {
-    TimedWait(2000, Skip(kEscape));
-  } else {
-    TimedWait(375, Skip(kEscape));
-    CueAndWait(GCrowdRight, "sollery.wav", kEscape);
-  }
+  TimedWait(rules_.title_pause_ms, Skip(kEscape));
+  if (!rules_.title_last_word.empty()) CueAndWait(GCrowdRight, rules_.title_last_word, kEscape);
   FadePair(GCue, GEcho, 50, -2500, kEscape);
   GKeyCode = 0;
 }
@@ -70,13 +65,13 @@ void CareerGame::CareerStart() {
     WaitForKey(kResumeOrNew);
     if (GKeyCode == kNewCareer) {
       GLevel = 1;
-    } else if (rules_.IsVennor()) {
+    } else if (rules_.player_chooses_round_length) {
       GRoundLength = GRoundMinutes * kMinuteMs;
       AnnounceCareer();
     }
   }
 
-  if (rules_.IsVennor() && GLevel == 1) {
+  if (rules_.player_chooses_round_length && GLevel == 1) {
     // The round length: the keys 1, 2 and 3 of the main keyboard.
     LoadSound(GCue, "mr.wav");
     PlayOnce(GCue);
@@ -114,26 +109,27 @@ void CareerGame::AnnounceCareer() {
   CueAndWait(*GVoice, "minuterounds.wav");
 }
 
-// "Leaving": korlu says it on the announcer's channel; vennor silences the
-// announcer and says it on its own voice channel. The crowd plays on to the end.
+// "Leaving", on the voice channel after silencing the announcer where the game
+// has one, else on the announcer's channel. The crowd plays on to the end.
 void CareerGame::Farewell() {
-  if (rules_.IsKorlu()) {
-    LoadSound(GCue, "leaving.wav");
-    PlayOnce(GCue);
-    WaitWhilePlaying(GCue);
-  } else {
+  if (rules_.own_voice_channels) {
     StopSound(GCue);
     LoadSound(*GVoice, "leaving.wav");
     PlayOnce(*GVoice);
     WaitWhilePlaying(*GVoice);
+  } else {
+    LoadSound(GCue, "leaving.wav");
+    PlayOnce(GCue);
+    WaitWhilePlaying(GCue);
   }
   EndProgram();
 }
 
 std::vector<std::string> FrameSounds(const Ruleset& rules) {
   std::vector<std::string> names{"introduction.wav", "quellbrand.wav", "torvane.wav", "savedgame.wav", "leaving.wav"};
-  if (rules.IsVennor()) {
-    names.insert(names.end(), {"sollery.wav", "mr.wav", "startingatlevel.wav", "with.wav", "minuterounds.wav"});
+  if (!rules.title_last_word.empty()) names.emplace_back(rules.title_last_word);
+  if (rules.player_chooses_round_length) {
+    names.insert(names.end(), {"mr.wav", "startingatlevel.wav", "with.wav", "minuterounds.wav"});
     for (std::int16_t level = 1; level <= rules.championship; ++level) names.push_back(WavName(rules.level_word[level]));
     for (std::size_t n = 1; n < rules.minute_word.size(); ++n) names.push_back(WavName(rules.minute_word[n]));
   }

@@ -5,7 +5,7 @@
 namespace ringcall::career {
 
 CareerGame::CareerGame(Runtime& runtime, const Ruleset& rules) : Program(runtime), rules_(rules) {
-  if (rules_.IsVennor()) {
+  if (rules_.own_voice_channels) {
     GVoice.emplace(runtime.sound(), "GVoice");
     GFinalBell.emplace(runtime.sound(), "GFinalBell");
   }

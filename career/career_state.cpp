@@ -28,7 +28,7 @@ SaveRead CareerGame::ReadSaveFile() {
   switch (content.status) {
     case SaveRead::kLoaded:
       GLevel = content.career.level;
-      if (rules_.IsVennor()) GRoundMinutes = content.career.minutes;
+      if (rules_.player_chooses_round_length) GRoundMinutes = content.career.minutes;
       break;
     case SaveRead::kBad:
       Warn(file + ": " + content.fault + "; the saved career is not used");

@@ -10,11 +10,12 @@ namespace ringcall::career {
 namespace {
 constexpr int kBlowBeforeCheerMs = 150;
 constexpr int kNoCounterMs = 250;
-constexpr std::int16_t kEvadedAtOwnRate1 = 1, kEvadedAtOwnRate2 = 6;  // Shift; Ctrl+Alt
+// A wrong counter made with these modifiers is evaded at the miss sound's own rate.
+constexpr std::int16_t kEvadedAtOwnRate1 = mask::kShift, kEvadedAtOwnRate2 = mask::kCtrl | mask::kAlt;
 }  // namespace
 
 void CareerGame::ResolveDefence() {
-  const PunchType& punch = kPunchTypes[static_cast<std::size_t>(GPunchType)];
+  const Punch& punch = PunchOf(GPunchType);
   // The modifiers must be exactly the chord's: Ctrl+Shift+G does not defend Ctrl+G's punch.
   if (GShift == punch.defence.modifier && GKeyCode == punch.defence.key) {
     GHitFlag = 0;
@@ -49,8 +50,8 @@ void CareerGame::LandBlow(std::string_view sound, bool hold, int cheer_wait, int
 
 void CareerGame::TakeHit() {
   const int draw = RandomInt(4);
-  const PunchType& punch = kPunchTypes[static_cast<std::size_t>(GPunchType)];
-  const Start start = rules_.IsKorlu() ? punch.korlu_hit_start : punch.vennor_hit_start;
+  const Punch& punch = PunchOf(GPunchType);
+  const Start start = rules_.hit_start[static_cast<std::size_t>(GPunchType)];
   LandBlow(punch.hit, start == Start::kHoldPlaying, punch.hit_cheer_wait, draw);
 
   const std::int16_t thr = Threshold();
@@ -63,11 +64,11 @@ void CareerGame::TakeHit() {
 }
 
 void CareerGame::TryCounter() {
-  if (rules_.IsKorlu()) GCounterWindow = kKorluCounterWindow[static_cast<std::size_t>(GLevel)];
+  GCounterWindow = rules_.counter_window[static_cast<std::size_t>(GLevel)];
   GKeyCode = 0;
   GShift = 0;
   LoadSound(GCue, "defense.wav");
-  if (rules_.IsKorlu()) {
+  if (GCounterWindow > 0) {
     PlayFor(GCue, GCounterWindow, Skip{KeyTest::Chord(), {&GCue}});
   } else {
     PlayOnce(GCue);
@@ -79,18 +80,25 @@ void CareerGame::TryCounter() {
     GShift = 0;
     GKeyCode = 0;
   }
-  const Chord counter = kPunchTypes[static_cast<std::size_t>(GPunchType)].counter;
-  if (GShift != 0 && GKeyCode != 0) GCounterResult = 0;
-  if (GShift == counter.modifier && GKeyCode == counter.key) GCounterResult = 1;
-  if (GShift == 0 || GKeyCode == 0) GCounterResult = 2;
+  const Chord counter = PunchOf(GPunchType).counter;
+  if (GShift != 0 && GKeyCode != 0) GCounterResult = CounterResult::kWrong;
+  if (GShift == counter.modifier && GKeyCode == counter.key) GCounterResult = CounterResult::kLanded;
+  if (GShift == 0 || GKeyCode == 0) GCounterResult = CounterResult::kNone;
 
-  if (GCounterResult == 1) {
+  if (GCounterResult == CounterResult::kLanded) {
+    // One time in four the crowd cheers the blow.
     int draw = RandomInt(4);
-    if (GShift == kShiftH.modifier && GKeyCode == kShiftH.key) GShift = kUppercut;
-    if (GShift == kBodyBlow || GShift == kUppercut) draw = RandomInt(4);
-    const LandedSound& blow =
-        kLandedSounds[static_cast<std::size_t>(GShift)][GLevel <= kLastLightLevel ? 0 : 1];
-    const Start start = rules_.IsKorlu() ? blow.korlu_start : blow.vennor_start;
+    // The counter's modifier tells the kind of blow (Shift the head, Ctrl the
+    // body); Shift+H is the uppercut.
+    landed_blow = GShift == mask::kCtrl ? BlowKind::kBody : BlowKind::kHead;
+    if (GShift == kShiftH.modifier && GKeyCode == kShiftH.key) landed_blow = BlowKind::kUppercut;
+    // A blow to the body or an uppercut draws the cheer a second time and
+    // keeps the second draw: the random stream moves on twice for them.
+    if (landed_blow == BlowKind::kBody || landed_blow == BlowKind::kUppercut) draw = RandomInt(4);
+    const auto kind = static_cast<std::size_t>(landed_blow);
+    const std::size_t set = GLevel <= kLastLightLevel ? 0 : 1;
+    const LandedSound& blow = kLandedSounds[kind][set];
+    const Start start = rules_.landed_start[kind][set];
     LandBlow(blow.sound, start == Start::kHoldPlaying, blow.cheer_wait, draw);
 
     const std::int16_t thr = Threshold();
@@ -98,7 +106,7 @@ void CareerGame::TryCounter() {
     if (GLanded == thr) GStandRatio = StandRatio::Of(GDamage, GLanded);
     if (GLanded + 1 == thr) CueAndWait(GCue, "dizzy.wav");
     if (GLanded == thr && GStandRatio.AboveHalf()) KnockdownAndRise(Floored::kOpponent);
-  } else if (GCounterResult == 0) {
+  } else if (GCounterResult == CounterResult::kWrong) {
     // The opponent blocks or evades the wrong counter.
     if (RandomInt(2) == 1) {
       CueAndWait(GCue, "block.wav");

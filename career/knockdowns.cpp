@@ -17,8 +17,8 @@ constexpr int kShortBellMs = 250;
 
 std::int16_t CareerGame::Threshold() const { return KnockoutThreshold[static_cast<std::size_t>(GLevel)]; }
 
-// korlu's fall sounds on the announcer's channel, vennor's on its voice channel.
-SoundChannel& CareerGame::FallChannel() { return rules_.IsKorlu() ? GCue : *GVoice; }
+// The fall sounds on the voice channel where the game has one, else on the announcer's.
+SoundChannel& CareerGame::FallChannel() { return rules_.own_voice_channels ? *GVoice : GCue; }
 
 void CareerGame::Count(int to) {
   for (int i = 1; i <= to; ++i) {
@@ -57,7 +57,7 @@ void CareerGame::RoundBreak() {
   PlayOnce(GCue);
   WaitForKey(KeyTest::Any());
   StopSound(GCue);
-  if (rules_.IsVennor()) {
+  if (rules_.round_break_resets_counts) {
     // The champion starts every round fresh; the challenger carries the rounds behind him.
     GDamage = 0;
     GLanded = GRound;
@@ -66,24 +66,24 @@ void CareerGame::RoundBreak() {
 
 void CareerGame::LastRoundBell() {
   GRound = kWentTheDistance;
-  // The bout goes to the titleholder: korlu's champion is the opponent, vennor's is the player.
-  if (rules_.IsKorlu()) {
-    GLanded = 0;
-    GDamage = Threshold();
-  } else {
+  // The bout goes to the titleholder.
+  if (rules_.player_holds_title) {
     GDamage = 0;
     GLanded = Threshold();
+  } else {
+    GLanded = 0;
+    GDamage = Threshold();
   }
   for (int i = 0; i < 4; ++i) {
     LoadSound(GCue, "bell.wav");
     PlayFor(GCue, kShortBellMs);
   }
-  if (rules_.IsKorlu()) {
-    CueAndWait(GCue, "bell.wav");
-    TimedWait(1370);
-  } else {
+  if (rules_.own_voice_channels) {
     LoadSound(*GFinalBell, "bell.wav");
     PlayFor(*GFinalBell, 175);
+  } else {
+    CueAndWait(GCue, "bell.wav");
+    TimedWait(1370);
   }
 }
 
@@ -96,7 +96,7 @@ void CareerGame::EndBout() {
     LoadSound(fall, "hitcanvas.wav");
     PlayFor(fall, kFallMs);
   }
-  if (rules_.IsKorlu()) {
+  if (rules_.end_crowd_rises) {
     StereoPair(GArena, GEcho, "endcrowdstart.wav", PairOptions{.gap_ms = 1, .volume = kEndCrowdVolume});
     WaitWhilePlaying(GEcho);
   }

@@ -101,16 +101,16 @@ bool CareerGame::CarryOutMenuEntry() {
       LeaveFromMenu();
     case kRestorePreviousSave:
       ReadSaveFile();
-      if (rules_.IsVennor()) {
-        GRoundLength = GRoundMinutes * 60000;
+      if (rules_.player_chooses_round_length) {
+        GRoundLength = GRoundMinutes * kMinuteMs;
         AnnounceCareer();
       }
       ResetBout();
       --GLevel;
       break;
     case kReturnToLevelOne:
-      // Level 9 in both games: the pass's increment ends the career and the title follows.
-      GLevel = 9;
+      // Past the championship: the pass's increment ends the career and the title follows.
+      GLevel = rules_.career_over_level;
       ResetBout();
       TimedWait(2000);
       break;
@@ -121,7 +121,7 @@ bool CareerGame::CarryOutMenuEntry() {
 }
 
 void CareerGame::LeaveFromMenu() {
-  if (rules_.IsVennor()) CueAndWait(GCue, "leaving.wav");
+  if (rules_.menu_exit_says_leaving) CueAndWait(GCue, "leaving.wav");
   EndProgram();
 }
 

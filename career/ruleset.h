@@ -1,16 +1,17 @@
 #pragma once
 // The two career rulesets side by side: korlu (the challenger climbs nine
 // levels) and vennor (the champion defends the title against eight). Every
-// per-game difference that is a value lives here; the few that are steps are
-// explicit branches on `game` in the scripts.
+// difference between the games lives here: the values, and for the few steps
+// that differ, a property named for what the step does. The bout scripts
+// never ask which game they play.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace ringcall::career {
+#include "runtime/key_latch.h"
 
-enum class Game { kKorlu, kVennor };
+namespace ringcall::career {
 
 // Tables indexed by level from 1; slot 0 is unused.
 template <class T>
@@ -36,11 +37,93 @@ struct CornerCall {
   int pause_ms = 0;          // a pause that Escape skips; 0: none
 };
 
+// How a landed blow's sound is started for the 150 ms before a cheer: held
+// playing, or played for the time.
+enum class Start { kHoldPlaying, kPlayFor };
+inline constexpr Start kHold = Start::kHoldPlaying, kFor = Start::kPlayFor;
+
+// The opponent's swing after the reaction window: its sound and the pan steps
+// on the left side (the right side mirrors them), and the sound of a swing
+// from the centre.
+struct Swing {
+  std::string_view sound;
+  std::string_view centre;
+  int from = 0, to = 0, step = 0;
+};
+
+// How the player's reaction is timed after the punch starts.
+enum class ReactionTiming {
+  // A chord cuts the punch short; the window follows the punch sound and a
+  // chord ends it; the swing plays to its end.
+  kAfterThePunch,
+  // The window runs from the punch's start and always to its end (a chord
+  // only silences the punch), then once more unless a chord ends it; the
+  // swing is cut when the window is over.
+  kFixedFromTheStart,
+};
+
+// The pause before each attack: RandomInt(draw, or the level when draw is 0)
+// + first steps of step_ms; one point from the floor, near_knockout_steps
+// instead (0: no change).
+struct AttackPause {
+  int step_ms = 0;
+  int draw = 0;
+  int first = 0;
+  int near_knockout_steps = 0;
+};
+
+// How long the names are held when the winner is announced.
+struct ResultHolds {
+  int championship_ms = 0;         // the championship's single sound
+  int player_ms = 0;               // the player's name
+  LevelTable<int> opponent_ms{};   // the opponent's name, by level
+};
+
 struct Ruleset {
-  Game game;
   std::string_view program;     // "korlu"
   std::string_view save_file;   // opened by its bare name, in the current directory
   std::int16_t championship;    // the last level: 9 or 8
+  // A level past the championship: options entry 6 sets it so that the
+  // pass's increment ends the career loop and the title follows.
+  std::int16_t career_over_level;
+
+  // Who holds the title: korlu's player is the challenger, vennor's the champion.
+  bool player_holds_title;
+  // The player chooses the round length (1 to 3 minutes) for a new career,
+  // and it is saved and announced with the level; otherwise rounds last round_ms.
+  bool player_chooses_round_length;
+  std::int32_t round_ms;
+  // The game has a voice channel and a final-bell channel of its own: the
+  // fall, the farewell and the career words are spoken on GVoice (the
+  // announcer falls silent for the farewell), and the last bell rings short on GFinalBell.
+  bool own_voice_channels;
+  // Leaving from the options menu says "leaving" first.
+  bool menu_exit_says_leaving;
+
+  // The title: after "torvane.wav", this pause, then this word (empty: none).
+  int title_pause_ms;
+  std::string_view title_last_word;
+
+  // The attack.
+  AttackPause attack_pause;
+  ReactionTiming reaction_timing;
+  LevelTable<int> reaction_window;           // ms, by level
+  LevelTable<std::int16_t> counter_window;   // ms; 0: as long as "defense.wav" plays
+  LevelTable<Swing> swing;
+  // How the opponent's landed punch starts, by punch type 1..9.
+  std::array<Start, 10> hit_start;
+  // How the player's landed counter starts, by kind of blow (1 head, 2 body,
+  // 3 uppercut) and set of sounds (0 up to the last light level, 1 above).
+  std::array<std::array<Start, 2>, 4> landed_start;
+  // Between rounds the player's damage is cleared and the opponent's count
+  // is set to the rounds behind him (the champion starts every round fresh).
+  bool round_break_resets_counts;
+  // At the end of a bout the crowd's roar rises ("endcrowdstart.wav") before its loop.
+  bool end_crowd_rises;
+
+  // The result and the conquest.
+  ResultHolds result_holds;
+  std::string_view conquest;
 
   LevelTable<std::int16_t> knockout_threshold;
   LevelTable<std::int16_t> hit_damage;
@@ -66,8 +149,6 @@ struct Ruleset {
   LevelTable<CornerCall> blue_corner;
   LevelTable<CornerCall> black_corner;
 
-  bool IsKorlu() const { return game == Game::kKorlu; }
-  bool IsVennor() const { return game == Game::kVennor; }
 };
 
 const Ruleset& KorluRules();

@@ -76,7 +76,7 @@ class NumberReader {
 
 std::string SaveFileText(const Ruleset& rules, const SavedCareer& career) {
   std::string line = NumberText(career.level);
-  if (rules.IsVennor()) line += NumberText(career.minutes);
+  if (rules.player_chooses_round_length) line += NumberText(career.minutes);
   return line + "\r\n";
 }
 
@@ -95,7 +95,7 @@ SaveFileContent ParseSaveFile(const Ruleset& rules, std::string_view text) {
     return content;
   }
   content.career.level = *level;
-  if (rules.IsVennor()) {
+  if (rules.player_chooses_round_length) {
     const std::optional<std::int16_t> minutes = reader.Next("round length", content.fault);
     if (!minutes) return content;
     if (*minutes < 1 || *minutes > kMaxMinutes) {

@@ -1,5 +1,5 @@
 #pragma once
-// A deliverable: its load script, its key handler and its buffer flags.
+// A program: its load script, its key handler and its buffer flags.
 #include <memory>
 #include <string>
 

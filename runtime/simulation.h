@@ -52,14 +52,4 @@ struct SimulationResult {
 
 SimulationResult Simulate(ProgramFactory make, const SimulationOptions& options);
 
-// What `simulate` was asked of its bots (a player who hears only the trace).
-struct BotOptions {
-  bool enabled = false;                 // --bot given
-  double skill = 0;                     // --bot SKILL: probability of the right defence
-  double counter_skill = -1;            // --bot-counter SKILL; negative: as `skill`
-  int delay_ms = 80;                    // --bot-delay MS: reaction after the punch starts
-  std::string report;                   // --report FILE, "-" for stderr; empty: none
-  std::uint64_t seed = 1;               // the run's seed, for the bot's own draws
-};
-
 }  // namespace ringcall

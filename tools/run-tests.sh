@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds Ringcall twice and runs every test in both builds: once optimised
-# (with the sound pack and its checks, and the release tests: the Debian
-# package, and the Windows release cross-built and run under Wine), once under
-# AddressSanitizer and UndefinedBehaviorSanitizer; in between, fuzzes the WAV
-# loader briefly. Works without a display or a sound card.
+# Builds Ringcall twice, with warnings as errors, and runs every test in both
+# builds: once optimised (with the sound pack and its checks, and the release
+# tests: the Debian package, and the Windows release cross-built and run under
+# Wine), once under AddressSanitizer and UndefinedBehaviorSanitizer; in
+# between, fuzzes the WAV loader briefly. Works without a display or a sound
+# card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGCALL_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -23,7 +24,7 @@ if command -v clang++ >/dev/null 2>&1; then
     -artifact_prefix=build-fuzz/ -print_final_stats=1
 fi
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRINGCALL_SANITIZE=ON \
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DRINGCALL_SANITIZE=ON -DRINGCALL_WERROR=ON \
   -DRINGCALL_SOUND_PACK=OFF -DRINGCALL_BENCHMARKS=OFF
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/program.h"
+#include "career/bot_options.h"
 #include "runtime/simulation.h"
 
 namespace ringcall::trainer {

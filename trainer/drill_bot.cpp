@@ -1,6 +1,5 @@
 #include "trainer/drill_bot.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,9 +24,7 @@ std::int16_t ModifierKeyOf(std::int16_t mask) {
 }  // namespace
 
 DrillBot::DrillBot(const BotOptions& options)
-    : options_(options), random_(options.seed * 0x2545f4914f6cdd1dULL + 0x9e3779b97f4a7c15ULL) {
-  FillTrainerTables(tables_);
-}
+    : options_(options), random_(options.seed * 0x2545f4914f6cdd1dULL + 0x9e3779b97f4a7c15ULL) {}
 
 bool DrillBot::Draw(double probability) { return static_cast<double>(random_.RandomUnit()) < probability; }
 
@@ -52,7 +49,8 @@ void DrillBot::OnTrace(const TraceEvent& e) {
       const double skill = options_.counter_skill >= 0 ? options_.counter_skill : options_.skill;
       if (options_.enabled && Draw(skill)) {
         ++tally_.counter_chords;
-        Press(e.time + options_.delay_ms, tables_.CounterKey[last_type_], tables_.CounterShift[last_type_]);
+        const career::Chord counter = career::PunchOf(last_type_).counter;
+        Press(e.time + options_.delay_ms, counter.key, counter.modifier);
       }
       last_type_ = 0;
     }
@@ -61,8 +59,8 @@ void DrillBot::OnTrace(const TraceEvent& e) {
   if (!in_drill_ || e.channel != kEffect) return;
   if (e.kind == Kind::kLoad) {
     heard_.reset();
-    const bool punch = std::any_of(tables_.PunchSound.begin(), tables_.PunchSound.end(),
-                                   [&](const std::string& s) { return !s.empty() && s + ".wav" == e.text; });
+    bool punch = false;
+    for (int type = 1; type <= career::kPunchCount; ++type) punch = punch || career::PunchOf(type).sound == e.text;
     if (punch) heard_ = Heard{e.time, std::string(e.text), 0, 0};
     return;
   }
@@ -73,20 +71,15 @@ void DrillBot::OnTrace(const TraceEvent& e) {
 
 void DrillBot::OnPan(const TraceEvent& e) {
   ++heard_->pans;
-  std::optional<PunchSide> side;
-  if (e.value == kLeftEnd) side = PunchSide::kLeft;
-  if (e.value == kRightEnd) side = PunchSide::kRight;
+  std::int16_t side = 0;
+  if (e.value == kLeftEnd) side = career::kLeftSide;
+  if (e.value == kRightEnd) side = career::kRightSide;
   // A side punch is swept in from the far side; only a punch from the centre
   // is set straight to the centre.
-  if (e.value == kCentrePan && heard_->pans == 1) side = PunchSide::kCentre;
-  if (!side) return;
-  for (int type = 1; type <= 9; ++type) {
-    if (SideOf(type) == *side && tables_.PunchSound[type] + ".wav" == heard_->sound &&
-        tables_.PunchPitch[type] == heard_->pitch) {
-      Answer(type);
-      break;
-    }
-  }
+  if (e.value == kCentrePan && heard_->pans == 1) side = career::kCentre;
+  if (side == 0) return;
+  const int type = career::PunchHeard(side, heard_->sound, heard_->pitch == career::kBodyPunchHz);
+  if (type != 0) Answer(type);
   heard_.reset();
 }
 
@@ -95,7 +88,8 @@ void DrillBot::Answer(int type) {
   last_type_ = type;
   if (options_.enabled && Draw(options_.skill)) {
     ++tally_.defence_chords;
-    Press(heard_->start + options_.delay_ms, tables_.DefenceKey[type], tables_.DefenceShift[type]);
+    const career::Chord defence = career::PunchOf(type).defence;
+    Press(heard_->start + options_.delay_ms, defence.key, defence.modifier);
   }
 }
 

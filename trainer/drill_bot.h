@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "career/bot_options.h"
 #include "runtime/random_source.h"
 #include "runtime/simulation.h"
 #include "trainer/trainer_tables.h"
@@ -51,7 +52,6 @@ class DrillBot final : public SimulationAgent {
   bool Draw(double probability);
 
   BotOptions options_;
-  TrainerTables tables_;
   RandomSource random_;
   bool in_drill_ = false;
   std::optional<Heard> heard_;

@@ -66,12 +66,12 @@ void Trainer::DrillPunch() {
   GShift = 0;
   GDefended = 0;
   TimedWait(500);
-  if (GFixedPunch != 1) GPunchType = static_cast<std::int16_t>(RandomInt(9));
+  if (GFixedPunch != 1) GPunchType = static_cast<std::int16_t>(RandomInt(career::kPunchCount));
   const int t = GPunchType;
 
   // The punch: a chord cuts it short.
-  LoadSound(GEffect, PunchSound[t] + ".wav");
-  SetFrequency(GEffect, PunchPitch[t]);
+  LoadSound(GEffect, career::PunchOf(t).sound);
+  SetFrequency(GEffect, PunchPitch(t));
   PlayOnce(GEffect);
   RunPunchSweep(t);
   PumpWhilePlaying(GEffect, [this] {
@@ -101,7 +101,7 @@ void Trainer::DrillPunch() {
   StepPan(GEffect, swing.from, swing.to, swing.step, kBusyStepMs);
   PumpWhilePlaying(GEffect, [this] { GDefenceTried = IsChord() ? 1 : 0; });
 
-  if (GKeyCode == DefenceKey[t] && GShift == DefenceShift[t]) DefenceHeld();
+  if (GKeyCode == career::PunchOf(t).defence.key && GShift == career::PunchOf(t).defence.modifier) DefenceHeld();
   if (GDefended != 1) PunchLanded();
 }
 
@@ -116,7 +116,7 @@ void Trainer::DefenceHeld() {
     CueAndWait(GPrompt, "niceblock.wav");
   } else {
     LoadSound(GPrompt, "misshead.wav");
-    SetFrequency(GPrompt, PunchPitch[t]);
+    SetFrequency(GPrompt, PunchPitch(t));
     PlayOnce(GPrompt);
     WaitWhilePlaying(GPrompt);
     TimedWait(250);
@@ -141,13 +141,13 @@ void Trainer::DefenceHeld() {
   });
   if (GCounterTried == 0) CueAndWait(GPrompt, "tooslow.wav");
   if (GCounterTried == 1) {
-    if (GKeyCode == CounterKey[t] && GShift == CounterShift[t]) {
+    if (GKeyCode == career::PunchOf(t).counter.key && GShift == career::PunchOf(t).counter.modifier) {
       CueAndWait(GPrompt, "hit.wav");
       CueAndWait(GPrompt, "ouch.wav");
     } else {
       CueAndWait(GPrompt, "incorrectkeystroke.wav");
-      CueAndWait(GPrompt, MoveSound[kCounterRow][t] + ".wav");
-      CueAndWait(GPrompt, ChordSound[kCounterRow][t] + ".wav");
+      CueAndWait(GPrompt, WavName(MoveWord(kCounterRow, t)));
+      CueAndWait(GPrompt, WavName(KeystrokeWord(kCounterRow, t)));
     }
   }
 }
@@ -160,8 +160,8 @@ void Trainer::PunchLanded() {
   if (GDefenceTried == 0) CueAndWait(GPrompt, "tooslow.wav");
   if (GDefenceTried == 1) {
     CueAndWait(GPrompt, "incorrectkeystroke.wav");
-    CueAndWait(GPrompt, MoveSound[kDefenceRow][t] + ".wav");
-    CueAndWait(GPrompt, ChordSound[kDefenceRow][t] + ".wav");
+    CueAndWait(GPrompt, WavName(MoveWord(kDefenceRow, t)));
+    CueAndWait(GPrompt, WavName(KeystrokeWord(kDefenceRow, t)));
   }
 }
 

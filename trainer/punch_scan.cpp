@@ -34,13 +34,13 @@ void Trainer::RunPunchScan() {
 // The punch as a drill throws it, then its name. The key that cuts either
 // sound stays latched: it cuts the rest and is the scan's next command.
 void Trainer::DemonstratePunch(int t) {
-  LoadSound(GEffect, PunchSound[t] + ".wav");
-  SetFrequency(GEffect, PunchPitch[t]);
+  LoadSound(GEffect, career::PunchOf(t).sound);
+  SetFrequency(GEffect, PunchPitch(t));
   PlayOnce(GEffect);
   RunPunchSweep(t);
   WaitWhilePlaying(GEffect, KeyTest::Any());
 
-  LoadSound(GEffect, PunchName[t] + ".wav");
+  LoadSound(GEffect, WavName(career::PunchOf(t).name));
   SetFrequency(GEffect, 0);
   PlayOnce(GEffect);
   WaitWhilePlaying(GEffect, KeyTest::Any());
@@ -49,12 +49,12 @@ void Trainer::DemonstratePunch(int t) {
 // The move of row r (1 defence, 2 counter) against punch t, then its
 // keystroke, unless a key cut the move short.
 void Trainer::ExplainPunch(int r, int t) {
-  LoadSound(GEffect, MoveSound[r][t] + ".wav");
+  LoadSound(GEffect, WavName(MoveWord(r, t)));
   SetFrequency(GEffect, 0);
   PlayOnce(GEffect);
   WaitWhilePlaying(GEffect, KeyTest::Any(), [this] { GExplainCut = 1; });
   if (GExplainCut != 1) {
-    LoadSound(GEffect, ChordSound[r][t] + ".wav");
+    LoadSound(GEffect, WavName(KeystrokeWord(r, t)));
     SetFrequency(GEffect, 0);
     PlayOnce(GEffect);
     WaitWhilePlaying(GEffect, KeyTest::Any());

@@ -80,13 +80,12 @@ std::vector<std::string> DraxilSounds() {
   for (const auto& n : t.PowerOnClip) add(n);
   for (const auto& n : t.StepSound) add(n);
   for (const auto& n : t.DigitWord) add(n);
-  for (const auto& n : t.PunchName) add(n);
-  for (const auto& n : t.PunchSound) add(n);
-  for (const auto& row : t.MoveSound) {
-    for (const auto& n : row) add(n);
-  }
-  for (const auto& row : t.ChordSound) {
-    for (const auto& n : row) add(n);
+  for (int type = 1; type <= career::kPunchCount; ++type) {
+    const career::Punch& p = career::PunchOf(type);
+    names.emplace_back(p.sound);
+    for (std::string_view word : {p.name, p.defence_move, p.defence_keys, p.counter_move, p.counter_keys}) {
+      add(std::string(word));
+    }
   }
   for (auto part : {FrameSounds, IntroductionSounds, PunchScanSounds, DrillSounds}) {
     std::vector<std::string> more = part();

@@ -3,16 +3,16 @@
 #include <array>
 #include <string_view>
 
+#include "career/punch_table.h"
+
 namespace ringcall::utilities {
 
 namespace {
 
-enum class Sweep { kNone, kRightToLeft, kLeftToRight };
-
 // How an effect is played: as a bout plays it.
 struct Treatment {
-  bool pitched = false;  // at 14000 Hz, as body punches sound
-  Sweep sweep = Sweep::kNone;
+  bool pitched = false;         // at the body punches' rate
+  career::PanSweep sweep = {};  // set right after the effect starts; step 0: none
 };
 
 struct Entry {
@@ -22,24 +22,30 @@ struct Entry {
 };
 
 constexpr Treatment kPlain{};
-constexpr Treatment kSweptRightToLeft{false, Sweep::kRightToLeft};
-constexpr Treatment kSweptLeftToRight{false, Sweep::kLeftToRight};
-constexpr Treatment kPitched{true, Sweep::kNone};
-constexpr Treatment kPitchedRightToLeft{true, Sweep::kRightToLeft};
-constexpr Treatment kPitchedLeftToRight{true, Sweep::kLeftToRight};
+
+// Punch `type` as a bout throws it: its sound, its pitch and its sweep.
+constexpr Entry PunchEntry(std::string_view announcement, int type) {
+  const career::Punch& p = career::PunchOf(type);
+  return {announcement, p.sound, {p.body, p.sweep}};
+}
+// The defence of punch `type` as it sounds.
+constexpr Entry DefenceEntry(std::string_view announcement, int type) {
+  const career::Punch& p = career::PunchOf(type);
+  return {announcement, p.defended, {p.defended_pitched, {}}};
+}
 
 // Indexed by entry number from 1; slot 0 is the opening announcement.
 constexpr std::array<Entry, 14> kEntries{{
     {"fx00.wav", "", kPlain},
     {"fx01.wav", "step.wav", kPlain},
-    {"fx02.wav", "jabhead.wav", kSweptRightToLeft},
-    {"fx03.wav", "hookhead.wav", kSweptLeftToRight},
-    {"fx04.wav", "jabhead.wav", kPitchedRightToLeft},
-    {"fx05.wav", "hookhead.wav", kPitchedLeftToRight},
+    PunchEntry("fx02.wav", 2),    // a jab to the head, swept to the left
+    PunchEntry("fx03.wav", 8),    // a hook to the head, swept to the right
+    PunchEntry("fx04.wav", 1),    // a jab to the body, lower, swept to the left
+    PunchEntry("fx05.wav", 7),    // a hook to the body, lower, swept to the right
     {"fx06.wav", "swing75.wav", kPlain},
-    {"fx07.wav", "block.wav", kPlain},
-    {"fx08.wav", "misshead.wav", kPlain},
-    {"fx09.wav", "misshead.wav", kPitched},
+    DefenceEntry("fx07.wav", 1),  // a blocked jab
+    DefenceEntry("fx08.wav", 4),  // a hook to the head made to miss
+    DefenceEntry("fx09.wav", 3),  // a hook to the body made to miss, lower
     {"fx10.wav", "defense.wav", kPlain},
     {"fx11.wav", "dizzy.wav", kPlain},
     {"fx12.wav", "hitcanvas.wav", kPlain},
@@ -47,7 +53,6 @@ constexpr std::array<Entry, 14> kEntries{{
 }};
 constexpr std::string_view kLeavingBell = "bell.wav";
 constexpr std::int16_t kLastEntry = 13;
-constexpr int kBodyPunchHz = 14000;
 
 // The navigation keys: Up, Down and Enter.
 constexpr KeyTest kNavigation{vk::kUp, vk::kDown, vk::kEnter};
@@ -108,15 +113,14 @@ class SoundBrowser final : public Program {
   }
 
   void PlayEffect(std::string_view effect, Treatment t) {
-    if (!t.pitched && t.sweep == Sweep::kNone) {
+    if (!t.pitched && t.sweep.step == 0) {
       CueAndWait(GClip, effect, kNavigation);
       return;
     }
     LoadSound(GClip, effect);
-    if (t.pitched) SetFrequency(GClip, kBodyPunchHz);
+    if (t.pitched) SetFrequency(GClip, career::kBodyPunchHz);
     PlayOnce(GClip);
-    if (t.sweep == Sweep::kRightToLeft) SweepPan(GClip, 800, -1000, -1);
-    if (t.sweep == Sweep::kLeftToRight) SweepPan(GClip, -800, 1000, 1);
+    if (t.sweep.step != 0) SweepPan(GClip, t.sweep.from, t.sweep.to, t.sweep.step);
     WaitWhilePlaying(GClip, kNavigation);
   }
 

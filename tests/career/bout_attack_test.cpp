@@ -9,7 +9,7 @@
 namespace ringcall::testing {
 namespace {
 
-using career::kPunchTypes;
+using career::PunchOf;
 
 int PunchLength(const AttackTrace& a) { return a.punch_hz ? kBodyTone : kTone; }
 
@@ -50,7 +50,7 @@ std::vector<int> Pauses(CareerFixture& fixture, std::int16_t level, std::int16_t
     const AttackTrace& a = attacks[i];
     EXPECT_EQ(a.after.at(0).file, "defense.wav");
     const Tick window_end =
-        a.after[0].at + (korlu ? career::kKorluCounterWindow[static_cast<std::size_t>(level)] + 1 : kTone);
+        a.after[0].at + (korlu ? career::KorluRules().counter_window[static_cast<std::size_t>(level)] + 1 : kTone);
     pauses.push_back(static_cast<int>(attacks[i + 1].step_at - window_end - 251 - 1));
   }
   return pauses;
@@ -102,11 +102,11 @@ TEST(AttackCycle, OnlyTheLastKeyAfterTheFootstepDefends) {
       SCOPED_TRACE(std::string(game) + " case " + std::to_string(c.when));
       CareerFixture fixture(game);
       Responder player([&](Responder& r, const Moment& m) {
-        const career::Chord right = kPunchTypes[static_cast<std::size_t>(m.type)].defence;
+        const career::Chord right = career::PunchOf(m.type).defence;
         if (m.kind == Moment::kFootstep && c.when == kFootstep) r.Press(m.at + 50, right);
         if (m.kind == Moment::kPunch && c.when != kFootstep) r.Press(m.at + 50, right);
         if (m.kind == Moment::kSwing && c.when == kPunchThenLetterInSwing) r.PressKey(m.at + 10, vk::Letter('A'), 0);
-        if (m.kind == Moment::kSwing && c.when == kPunchThenShiftInSwing) r.PressKey(m.at + 10, vk::kShift, 1);
+        if (m.kind == Moment::kSwing && c.when == kPunchThenShiftInSwing) r.PressKey(m.at + 10, vk::kShift, mask::kShift);
       });
       std::vector<std::int16_t> hits;
       RunBout(fixture, [&](BoutHarness& h) {
@@ -214,7 +214,7 @@ TEST(AttackCycle, EachPunchTypeSoundsAsItsTableSays) {
       for (int i = 0; i < 40; ++i) {
         h.AttackCycle();
         drawn.push_back(h->GPunchType);
-        EXPECT_EQ(h->GAttackSide, kPunchTypes[static_cast<std::size_t>(h->GPunchType)].side);
+        EXPECT_EQ(h->GAttackSide, career::PunchOf(h->GPunchType).side);
       }
     }, "", 3'600'000, 5, {&player});
     const std::vector<AttackTrace> attacks = Attacks(run);
@@ -222,7 +222,7 @@ TEST(AttackCycle, EachPunchTypeSoundsAsItsTableSays) {
     EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()).size(), 9u);
     for (std::size_t i = 0; i < attacks.size(); ++i) {
       const AttackTrace& a = attacks[i];
-      const career::PunchType& t = kPunchTypes[static_cast<std::size_t>(drawn[i])];
+      const career::Punch& t = career::PunchOf(drawn[i]);
       SCOPED_TRACE("type " + std::to_string(drawn[i]));
       EXPECT_EQ(player.punches().at(i).heard, drawn[i]);
       EXPECT_EQ(a.punch, t.sound);

@@ -75,6 +75,8 @@ TEST(TryCounter, RightWrongAndMissingCounters) {
     const char* game;
     std::int16_t level, type;
     const char* keys;  // pressed 50 ms into the window
+    // shift_after: the kind of blow of a landed counter (1 head, 2 body, 3
+    // uppercut), else the modifier mask left in the latch.
     std::int16_t result, shift_after, landed;
     std::vector<std::string> sounds;  // after "defense.wav"; "block|miss" for either
   } cases[] = {
@@ -82,7 +84,7 @@ TEST(TryCounter, RightWrongAndMissingCounters) {
       {"korlu", 3, 2, "ctrl+j", 1, 2, 1, {"hhmid1.wav"}},
       {"korlu", 4, 5, "shift+g", 1, 1, 1, {"hhhead2.wav"}},
       {"korlu", 9, 8, "ctrl+j", 1, 2, 1, {"hhmid2.wav"}},
-      // Shift+H is the uppercut: right only against the uppercut, and it leaves GShift at 3.
+      // Shift+H is the uppercut: right only against the uppercut, and a blow of the third kind.
       {"korlu", 2, 9, "shift+h", 1, 3, 1, {"hhuc1.wav"}},
       {"vennor", 6, 9, "shift+h", 1, 3, 1, {"hhuc2.wav"}},
       {"korlu", 2, 1, "shift+h", 0, 1, 0, {"block|miss"}},
@@ -104,8 +106,9 @@ TEST(TryCounter, RightWrongAndMissingCounters) {
       h.Prepare(c.level);
       h->GPunchType = c.type;
       h.TryCounter();
-      result = h->GCounterResult;
-      shift = h.shift();
+      result = static_cast<std::int16_t>(h->GCounterResult);
+      shift = h->GCounterResult == career::CounterResult::kLanded ? static_cast<std::int16_t>(h->landed_blow)
+                                                                  : h.shift();
       landed = h->GLanded;
     }, keys);
     EXPECT_EQ(result, c.result);
@@ -151,7 +154,7 @@ TEST(TryCounter, WindowLength) {
     ASSERT_TRUE(defense);
     const Tick start = run.events[*defense].time;
     if (std::string(c.game) == "korlu") {
-      EXPECT_EQ(window, career::kKorluCounterWindow[static_cast<std::size_t>(c.level)]);
+      EXPECT_EQ(window, career::KorluRules().counter_window[static_cast<std::size_t>(c.level)]);
     }
     if (c.chord) {
       const auto stop = run.Find([](const Event& e) { return e.Is(TK::kStop, "GCue"); }, *defense);
@@ -218,7 +221,7 @@ TEST(LandedBlows, SoundsHoldsAndCheers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " " + c.sound);
     CareerFixture fixture(c.game);
-    const career::PunchType& type = career::kPunchTypes[static_cast<std::size_t>(c.type)];
+    const career::Punch& type = career::PunchOf(c.type);
     std::string keys;
     if (c.counter) {
       keys = std::string("on load defense.wav +20 vk") + std::to_string(type.counter.key) + "/" +

@@ -23,7 +23,7 @@ class HarnessProgram final : public Program {
   }
 
  private:
-  career::CareerGame game_;
+  SteppedGame game_;
   const BoutScenario& scenario_;
 };
 
@@ -40,11 +40,11 @@ std::unique_ptr<Program> MakeHarnessProgram(Runtime& runtime) {
 void BoutHarness::Prepare(std::int16_t level) {
   g_.FillRuleset();
   g_.ResetBout();
-  g_.GLevel = level;
+  g_.state().GLevel = level;
   g_.Reseed();  // as every pass of the bout loop does: each run's seed gives its own draws
-  if (g_.rules().IsVennor()) {
-    g_.GRoundMinutes = 1;
-    g_.GRoundLength = 60000;
+  if (g_.rules().player_chooses_round_length) {
+    g_.state().GRoundMinutes = 1;
+    g_.state().GRoundLength = career::kMinuteMs;
   }
   PairOptions crowd;
   crowd.gap_ms = 1;
@@ -54,13 +54,13 @@ void BoutHarness::Prepare(std::int16_t level) {
 
 Responder::Policy Defend(int delay) {
   return [delay](Responder& r, const Moment& m) {
-    if (m.kind == Moment::kPunch) r.Press(m.at + delay, career::kPunchTypes[static_cast<std::size_t>(m.type)].defence);
+    if (m.kind == Moment::kPunch) r.Press(m.at + delay, career::PunchOf(m.type).defence);
   };
 }
 
 Responder::Policy DefendAndCounter(int delay) {
   return [delay](Responder& r, const Moment& m) {
-    const career::PunchType& p = career::kPunchTypes[static_cast<std::size_t>(m.type)];
+    const career::Punch& p = career::PunchOf(m.type);
     if (m.kind == Moment::kPunch) r.Press(m.at + delay, p.defence);
     if (m.kind == Moment::kCounterWindow) r.Press(m.at + delay, p.counter);
   };

@@ -18,12 +18,44 @@ namespace ringcall::testing {
 constexpr int kTone = 201;
 constexpr int kBodyTone = 316;
 
+// The career game with its protected part opened for the harness: the state
+// and the single steps of a bout.
+class SteppedGame final : public career::CareerGame {
+ public:
+  using CareerGame::CareerGame;
+  using CareerGame::state;
+  using CareerGame::FillRuleset;
+  using CareerGame::ResetBout;
+  using CareerGame::CareerLoop;
+  using CareerGame::BoutLoop;
+  using CareerGame::StartRound;
+  using CareerGame::AttackCycle;
+  using CareerGame::ResolveDefence;
+  using CareerGame::TakeHit;
+  using CareerGame::TryCounter;
+  using CareerGame::KnockdownAndRise;
+  using CareerGame::RoundBreak;
+  using CareerGame::LastRoundBell;
+  using CareerGame::BoutOver;
+  using CareerGame::EndBout;
+  using CareerGame::BoutResult;
+  using CareerGame::OptionsMenu;
+  using CareerGame::GCrowdRight;
+  using CareerGame::GCrowdLeft;
+  using CareerGame::GKeyCode;
+  using CareerGame::GShift;
+  using CareerGame::Reseed;
+  using CareerGame::GetTickCount;
+  using CareerGame::StereoPair;
+};
+
 class BoutHarness {
  public:
-  explicit BoutHarness(career::CareerGame& game) : g_(game) {}
+  explicit BoutHarness(SteppedGame& game) : g_(game) {}
 
-  career::CareerGame& game() { return g_; }
-  career::CareerGame* operator->() { return &g_; }
+  // The game's state, to set before a step and read after it.
+  career::GameState& game() { return g_.state(); }
+  career::GameState* operator->() { return &g_.state(); }
 
   // What the frame and the bout introduction leave behind: the tables filled,
   // the level set, the counts at 0, the crowd looping; vennor with 1-minute rounds.
@@ -57,7 +89,7 @@ class BoutHarness {
   }
 
  private:
-  career::CareerGame& g_;
+  SteppedGame& g_;
 };
 
 using BoutScenario = std::function<void(BoutHarness&)>;
@@ -78,7 +110,7 @@ class Responder : public career::BoutListener {
   using Policy = std::function<void(Responder&, const Moment&)>;
   explicit Responder(Policy policy) : policy_(std::move(policy)) {}
 
-  void Watch(career::CareerGame& game) { game_ = &game; }
+  void Watch(const career::GameState& game) { game_ = &game; }
   using career::BoutListener::Press;
   using career::BoutListener::PressKey;
 
@@ -106,7 +138,7 @@ class Responder : public career::BoutListener {
   }
 
   Policy policy_;
-  career::CareerGame* game_ = nullptr;
+  const career::GameState* game_ = nullptr;
   std::vector<Punch> punches_;
 };
 

@@ -147,7 +147,8 @@ TEST_P(CtrlXTest, OtherChordsOfXDoNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, CtrlXTest, ::testing::Values("korlu", "vennor"));
+INSTANTIATE_TEST_SUITE_P(BothGames, CtrlXTest, ::testing::Values("korlu", "vennor"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace ringcall::testing

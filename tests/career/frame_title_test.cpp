@@ -124,7 +124,8 @@ TEST_P(TitleTest, OneEscapeEndsTheTitleWithinAFadeStep) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, TitleTest, ::testing::Values("korlu", "vennor"));
+INSTANTIATE_TEST_SUITE_P(BothGames, TitleTest, ::testing::Values("korlu", "vennor"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace ringcall::testing

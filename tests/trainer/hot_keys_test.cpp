@@ -34,6 +34,9 @@ struct HotKeyCase {
   bool scans;
 };
 
+// Shown by its keys when a case fails.
+void PrintTo(const HotKeyCase& c, std::ostream* os) { *os << c.keys; }
+
 class HotKeys : public ::testing::TestWithParam<HotKeyCase> {};
 
 TEST_P(HotKeys, ActOnlyWithTheirExactMask) {

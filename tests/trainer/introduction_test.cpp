@@ -124,6 +124,9 @@ struct SpaceCase {
   std::optional<Tick> cut;  // when "intro1.wav" is stopped, after its load; none: it plays out
 };
 
+// Shown by name when a case fails.
+void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
+
 class SpaceInTheScene : public ::testing::TestWithParam<SpaceCase> {};
 
 TEST_P(SpaceInTheScene, CutsOnlyTheFirstNarrationOnceTheHeavyStepsAreDone) {
@@ -180,6 +183,8 @@ struct ClipCase {
   const char* keys;              // the case's own keys
   std::vector<std::string> loads;  // GPrompt loads from the first clip on
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 class ClipSequence : public ::testing::TestWithParam<ClipCase> {};
 

@@ -157,6 +157,9 @@ struct ChordCase {
   Lines feedback;         // GPrompt loads for the first punch
 };
 
+// Shown by name when a case fails.
+void PrintTo(const ChordCase& c, std::ostream* os) { *os << c.name; }
+
 class Chords : public ::testing::TestWithParam<ChordCase> {};
 
 TEST_P(Chords, GiveTheirFeedback) {

@@ -32,6 +32,9 @@ struct Demonstration {
   const char* name;
 };
 
+// Shown by key when a case fails.
+void PrintTo(const Demonstration& d, std::ostream* os) { *os << d.key; }
+
 class Demonstrations : public ::testing::TestWithParam<Demonstration> {};
 
 TEST_P(Demonstrations, PlayThePunchOnItsSideThenItsName) {
@@ -60,6 +63,8 @@ struct Explanation {
   const char* move;
   const char* chord;
 };
+
+void PrintTo(const Explanation& x, std::ostream* os) { *os << x.keys; }
 
 class Explanations : public ::testing::TestWithParam<Explanation> {};
 
