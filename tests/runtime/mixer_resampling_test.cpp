@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/mixer.h"
+#include "runtime/resampler.h"
 
 namespace ringcall {
 namespace {
@@ -35,6 +36,7 @@ std::shared_ptr<const SoundData> Sine(double hz, std::int64_t frames) {
     s->samples[static_cast<std::size_t>(i)] =
         static_cast<float>(kAmplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / kSourceRate));
   }
+  resampler::AddDoubled(*s);  // as a sound loaded from a file has it
   return s;
 }
 
