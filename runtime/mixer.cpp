@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 #include "runtime/resampler.h"
@@ -19,7 +20,7 @@ constexpr float kTailFloor = 1e-7f;  // -140 dB: inaudible
 
 float DbHundredthsToGain(int hundredths) {
   if (hundredths <= -10000) return 0.0f;
-  return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
+  return static_cast<float>(std::exp(hundredths * (std::numbers::ln10 / 2000.0)));  // 10^(h/2000), and cheaper than pow
 }
 
 using resampler::kHalf;
@@ -171,6 +172,67 @@ __attribute__((target("avx2,fma"))) void FilterAvx2(const float* rows, const flo
   }
 }
 
+// One stereo frame of a doubled copy through the short filter: {L, R, L, R |
+// L, R, L, R} partial sums.
+__attribute__((target("avx2,fma"))) inline __m256 ShortStereoAvx2(const float* rows, const float* data,
+                                                                  std::uint64_t p) {
+  const __m256 t = _mm256_load_ps(TapsFor<8>(rows, p));
+  const float* x = Window<2, 8>(data, p);
+  return _mm256_fmadd_ps(_mm256_loadu_ps(x + 8), _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)),
+                         _mm256_mul_ps(_mm256_loadu_ps(x), _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3))));
+}
+
+// Filters and mixes `n` frames (a multiple of four) of a sound's doubled copy
+// in one pass, four frames at a time: the short filter's eight taps are one
+// vector, and the four frames go straight into the output at the cursor's
+// gliding gains. Moves the cursor on by the `n` frames.
+template <int kChannels>
+__attribute__((target("avx2,fma"))) void MixShortAvx2(const float* rows, const float* data, float* o, std::int64_t n,
+                                                      Cursor& c) {
+  static_assert(resampler::kShortTaps == 8, "one vector of taps a frame");
+  const __m256i twice_lo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  __m256 g = _mm256_setr_ps(c.gl, c.gr, c.gl + c.dgl, c.gr + c.dgr, c.gl + 2 * c.dgl, c.gr + 2 * c.dgr,
+                            c.gl + 3 * c.dgl, c.gr + 3 * c.dgr);
+  const __m256 dg = _mm256_setr_ps(4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr, 4 * c.dgl,
+                                   4 * c.dgr);
+  __m256 last = _mm256_setzero_ps();
+  std::uint64_t p0 = c.pos;
+  const std::uint64_t step = c.step;
+  for (std::int64_t f = 0; f < n; f += 4) {
+    const std::uint64_t p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
+    __m256 y;  // {L0, R0, L1, R1, L2, R2, L3, R3}
+    if constexpr (kChannels == 1) {
+      const __m256 a0 = _mm256_mul_ps(_mm256_loadu_ps(Window<1, 8>(data, p0)), _mm256_load_ps(TapsFor<8>(rows, p0)));
+      const __m256 a1 = _mm256_mul_ps(_mm256_loadu_ps(Window<1, 8>(data, p1)), _mm256_load_ps(TapsFor<8>(rows, p1)));
+      const __m256 a2 = _mm256_mul_ps(_mm256_loadu_ps(Window<1, 8>(data, p2)), _mm256_load_ps(TapsFor<8>(rows, p2)));
+      const __m256 a3 = _mm256_mul_ps(_mm256_loadu_ps(Window<1, 8>(data, p3)), _mm256_load_ps(TapsFor<8>(rows, p3)));
+      const __m256 h = _mm256_hadd_ps(_mm256_hadd_ps(a0, a1), _mm256_hadd_ps(a2, a3));
+      const __m128 v = _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));  // {y0, y1, y2, y3}
+      y = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(v), twice_lo);
+    } else {
+      const __m256 a0 = ShortStereoAvx2(rows, data, p0), a1 = ShortStereoAvx2(rows, data, p1);
+      const __m256 a2 = ShortStereoAvx2(rows, data, p2), a3 = ShortStereoAvx2(rows, data, p3);
+      const __m256 u02 = _mm256_add_ps(_mm256_permute2f128_ps(a0, a2, 0x20), _mm256_permute2f128_ps(a0, a2, 0x31));
+      const __m256 u13 = _mm256_add_ps(_mm256_permute2f128_ps(a1, a3, 0x20), _mm256_permute2f128_ps(a1, a3, 0x31));
+      y = _mm256_add_ps(_mm256_shuffle_ps(u02, u13, _MM_SHUFFLE(1, 0, 1, 0)),
+                        _mm256_shuffle_ps(u02, u13, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+    float* q = o + 2 * f;
+    last = _mm256_mul_ps(y, g);
+    _mm256_storeu_ps(q, _mm256_add_ps(_mm256_loadu_ps(q), last));
+    g = _mm256_add_ps(g, dg);
+    p0 = p3 + step;
+  }
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, g);
+  c.gl = lanes[0];
+  c.gr = lanes[1];
+  _mm256_store_ps(lanes, last);
+  c.l = lanes[6];
+  c.r = lanes[7];
+  c.pos = p0;
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return has;
@@ -214,6 +276,14 @@ void MixFiltered(const float* y, float* o, int n, Cursor& c) {
 template <int kChannels, int kN>
 std::int64_t MixBlocks(const float* rows, const float* data, float* o, std::int64_t run, Cursor& c) {
   const std::int64_t whole = run / 4 * 4;
+#if defined(RINGCALL_MIXER_AVX2)
+  if constexpr (kN == resampler::kShortTaps) {
+    if (whole > 0 && HasAvx2()) {
+      MixShortAvx2<kChannels>(rows, data, o, whole, c);
+      return whole;
+    }
+  }
+#endif
   float y[2 * kChunk];
   for (std::int64_t done = 0; done < whole;) {
     const int n = static_cast<int>(std::min<std::int64_t>(kChunk, whole - done));
@@ -257,7 +327,17 @@ void MixRun(const float* rows, const float* data, float* o, std::int64_t run, Cu
 template <int kChannels>
 void MixCopy(const float* data, float* o, std::int64_t run, Cursor& c) {
   const float* x = data + kChannels * (c.pos >> 32);
-  for (std::int64_t k = 0; k < run; ++k) Add(o + 2 * k, c, x[kChannels * k], x[kChannels * k + kChannels - 1]);
+  std::int64_t k = 0;
+#if defined(__SSE2__)
+  // The frames as they lie are what the filter would have made of them.
+  const auto whole = static_cast<int>(run / 4 * 4);  // a run never outlasts the period
+  if (whole > 0) {
+    MixFiltered<kChannels>(x, o, whole, c);
+    c.pos += static_cast<std::uint64_t>(whole) * c.step;
+    k = whole;
+  }
+#endif
+  for (; k < run; ++k) Add(o + 2 * k, c, x[kChannels * k], x[kChannels * k + kChannels - 1]);
 }
 
 // The frame at `pos` anywhere in the sound, one at a time: near its ends the
