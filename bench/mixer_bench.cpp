@@ -30,6 +30,7 @@
 #endif
 
 #include "runtime/mixer.h"
+#include "runtime/resampler.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ std::shared_ptr<const SoundData> Tone(int channels, int rate, double seconds, do
     const float x = static_cast<float>(0.3 * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate));
     for (int c = 0; c < channels; ++c) sound->samples[static_cast<std::size_t>(i * channels + c)] = x;
   }
+  ringcall::resampler::AddDoubled(*sound);  // as a loaded sound has it
   return sound;
 }
 
@@ -131,7 +133,9 @@ VoiceSetting Moving(int v, int period) {
   return {Setting(v).frequency, (period * 37 + v * 500) % 4000 - 2000, -((period * 11 + v * 100) % 3000)};
 }
 
-std::shared_ptr<const SoundData> CompareSound() {
+// `doubled`: with the doubled copy that a loaded sound has; without it, the
+// mixer reads the sound itself through its longer filter.
+std::shared_ptr<const SoundData> CompareSound(bool doubled = true) {
   // Two tones and a little noise, so that no voice reads silence.
   auto sound = std::make_shared<SoundData>();
   sound->channels = 1;
@@ -145,12 +149,13 @@ std::shared_ptr<const SoundData> CompareSound() {
     sound->samples[static_cast<std::size_t>(i)] = static_cast<float>(
         0.25 * std::sin(2 * M_PI * 330 * t) + 0.2 * std::sin(2 * M_PI * 2750 * t) + 0.05 * ((noise >> 8) / 8388608.0 - 1));
   }
+  if (doubled) ringcall::resampler::AddDoubled(*sound);
   return sound;
 }
 
-void BM_CompareRingcall(benchmark::State& state) {
+void CompareRingcall(benchmark::State& state, bool doubled) {
   Mixer mixer(kDeviceRate);
-  const std::shared_ptr<const SoundData> sound = CompareSound();
+  const std::shared_ptr<const SoundData> sound = CompareSound(doubled);
   for (int i = 0; i < kVoices; ++i) {
     const int v = mixer.AddVoice();
     const VoiceSetting s = Setting(i);
@@ -175,7 +180,11 @@ void BM_CompareRingcall(benchmark::State& state) {
   }
   SetRealTimeCounter(state, kPeriod);
 }
+void BM_CompareRingcall(benchmark::State& state) { CompareRingcall(state, true); }
 BENCHMARK(BM_CompareRingcall);
+// The same with the sound read through the longer filter only (no doubled copy).
+void BM_CompareRingcallLongFilter(benchmark::State& state) { CompareRingcall(state, false); }
+BENCHMARK(BM_CompareRingcallLongFilter);
 
 #if defined(RINGCALL_HAVE_OPENAL)
 // OpenAL Soft's mixer on its loopback device: no sound card, the same periods.
@@ -326,6 +335,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     const auto ours = factors_.find("BM_CompareRingcall");
     if (ours == factors_.end()) return;
+    const auto longer = factors_.find("BM_CompareRingcallLongFilter");
+    if (longer != factors_.end() && longer->second > 0) {
+      std::printf("Ringcall %.0fx real time, with the longer filter only %.0fx: %.2f times as fast\n", ours->second,
+                  longer->second, ours->second / longer->second);
+    }
 #if defined(RINGCALL_HAVE_OPENAL)
     for (const char* other : {"BM_CompareOpenAlSoft/sinc:0", "BM_CompareOpenAlSoft/sinc:1"}) {
       const auto found = factors_.find(other);

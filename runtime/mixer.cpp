@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 #include "runtime/resampler.h"
@@ -19,11 +20,30 @@ constexpr float kTailFloor = 1e-7f;  // -140 dB: inaudible
 
 float DbHundredthsToGain(int hundredths) {
   if (hundredths <= -10000) return 0.0f;
-  return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
+  return static_cast<float>(std::exp(hundredths * (std::numbers::ln10 / 2000.0)));  // 10^(h/2000), and cheaper than pow
 }
 
 using resampler::kHalf;
 using resampler::kTaps;
+
+// The two filters the runs below read through: kTaps frames of the sound
+// itself, or resampler::kShortTaps frames of its doubled copy.
+template <int kN>
+inline const float* TapsFor(const float* rows, std::uint64_t pos) {
+  if constexpr (kN == kTaps) {
+    return resampler::Taps(rows, pos);
+  } else {
+    static_assert(kN == resampler::kShortTaps);
+    return resampler::ShortTaps(rows, pos);
+  }
+}
+
+// The first frame (of the sound, or of its doubled copy) that the filter reads for the 32.32 position `p`.
+template <int kChannels, int kN>
+inline const float* Window(const float* data, std::uint64_t p) {
+  constexpr int kShift = kN == kTaps ? 32 : 31;
+  return data + kChannels * ((p >> kShift) - (kN / 2 - 1));
+}
 
 // One voice while a run of its frames is mixed: where it reads and how fast,
 // its gains gliding towards their targets, and the last frame it added.
@@ -48,13 +68,13 @@ inline void Add(float* o, Cursor& c, float sl, float sr) {
 
 // The frame at `pos`, read through the filter from frames that all lie in the
 // sound, for a sound played at the device rate or slower.
-template <int kChannels>
+template <int kChannels, int kN>
 inline void Interpolate(const float* rows, const float* data, std::uint64_t pos, float& sl, float& sr) {
-  const float* taps = resampler::Taps(rows, pos);
-  const float* x = data + kChannels * ((pos >> 32) - (kHalf - 1));
+  const float* taps = TapsFor<kN>(rows, pos);
+  const float* x = Window<kChannels, kN>(data, pos);
   float a = 0, b = 0;
 #pragma GCC unroll 16
-  for (int k = 0; k < kTaps; ++k) {
+  for (int k = 0; k < kN; ++k) {
     a += taps[k] * x[kChannels * k];
     if constexpr (kChannels == 2) b += taps[k] * x[2 * k + 1];
   }
@@ -64,28 +84,24 @@ inline void Interpolate(const float* rows, const float* data, std::uint64_t pos,
 
 #if defined(__SSE2__)
 constexpr int kChunk = 64;  // frames filtered at a time before they are mixed
-static_assert(kTaps % 8 == 0, "the vector loops read taps eight at a time");
-
-// The first frame that the filter reads for the 32.32 position `p`.
-template <int kChannels>
-inline const float* Window(const float* data, std::uint64_t p) {
-  return data + kChannels * ((p >> 32) - (kHalf - 1));
-}
+static_assert(kTaps % 8 == 0 && resampler::kShortTaps % 8 == 0, "the vector loops read taps eight at a time");
 
 // One mono frame's products, summed to four partial sums.
+template <int kN>
 inline __m128 MonoPartials(const float* x, const float* taps) {
   __m128 acc = _mm_mul_ps(_mm_loadu_ps(x), _mm_loadu_ps(taps));
 #pragma GCC unroll 8
-  for (int k = 4; k < kTaps; k += 4) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(taps + k)));
+  for (int k = 4; k < kN; k += 4) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(taps + k)));
   return acc;
 }
 
 // One stereo frame: {left, right} in the low half. The frames are interleaved,
 // so each tap is used twice: {t0, t0, t1, t1} against {L0, R0, L1, R1}.
+template <int kN>
 inline __m128 StereoFrame(const float* x, const float* taps) {
   __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
 #pragma GCC unroll 8
-  for (int k = 0; k < kTaps; k += 4) {
+  for (int k = 0; k < kN; k += 4) {
     const __m128 t = _mm_loadu_ps(taps + k);
     a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(x + 2 * k), _mm_unpacklo_ps(t, t)));
     b = _mm_add_ps(b, _mm_mul_ps(_mm_loadu_ps(x + 2 * k + 4), _mm_unpackhi_ps(t, t)));
@@ -96,19 +112,20 @@ inline __m128 StereoFrame(const float* x, const float* taps) {
 
 // Reads `n` frames (a multiple of four) from `pos` by `step` through the
 // filter into `y`: one value a frame for a mono sound, two for a stereo one.
-template <int kChannels>
+template <int kChannels, int kN>
 void FilterSse(const float* rows, const float* data, std::uint64_t pos, std::uint64_t step, int n, float* y) {
   for (int f = 0; f < n; f += 4, pos += 4 * step) {
     const std::uint64_t p0 = pos, p1 = pos + step, p2 = pos + 2 * step, p3 = pos + 3 * step;
-    const float *t0 = resampler::Taps(rows, p0), *t1 = resampler::Taps(rows, p1);
-    const float *t2 = resampler::Taps(rows, p2), *t3 = resampler::Taps(rows, p3);
+    const float *t0 = TapsFor<kN>(rows, p0), *t1 = TapsFor<kN>(rows, p1);
+    const float *t2 = TapsFor<kN>(rows, p2), *t3 = TapsFor<kN>(rows, p3);
     if constexpr (kChannels == 2) {
-      _mm_storeu_ps(y + 2 * f, _mm_movelh_ps(StereoFrame(Window<2>(data, p0), t0), StereoFrame(Window<2>(data, p1), t1)));
-      _mm_storeu_ps(y + 2 * f + 4,
-                    _mm_movelh_ps(StereoFrame(Window<2>(data, p2), t2), StereoFrame(Window<2>(data, p3), t3)));
+      _mm_storeu_ps(y + 2 * f, _mm_movelh_ps(StereoFrame<kN>(Window<2, kN>(data, p0), t0),
+                                             StereoFrame<kN>(Window<2, kN>(data, p1), t1)));
+      _mm_storeu_ps(y + 2 * f + 4, _mm_movelh_ps(StereoFrame<kN>(Window<2, kN>(data, p2), t2),
+                                                 StereoFrame<kN>(Window<2, kN>(data, p3), t3)));
     } else {
-      __m128 a = MonoPartials(Window<1>(data, p0), t0), b = MonoPartials(Window<1>(data, p1), t1);
-      __m128 c = MonoPartials(Window<1>(data, p2), t2), d = MonoPartials(Window<1>(data, p3), t3);
+      __m128 a = MonoPartials<kN>(Window<1, kN>(data, p0), t0), b = MonoPartials<kN>(Window<1, kN>(data, p1), t1);
+      __m128 c = MonoPartials<kN>(Window<1, kN>(data, p2), t2), d = MonoPartials<kN>(Window<1, kN>(data, p3), t3);
       _MM_TRANSPOSE4_PS(a, b, c, d);
       _mm_storeu_ps(y + f, _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d)));
     }
@@ -119,7 +136,7 @@ void FilterSse(const float* rows, const float* data, std::uint64_t pos, std::uin
 #define RINGCALL_MIXER_AVX2 1
 // The same with AVX2 and fused multiply-adds, on processors that have them:
 // eight taps at a time.
-template <int kChannels>
+template <int kChannels, int kN>
 __attribute__((target("avx2,fma"))) void FilterAvx2(const float* rows, const float* data, std::uint64_t pos,
                                                     std::uint64_t step, int n, float* y) {
   const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
@@ -127,18 +144,18 @@ __attribute__((target("avx2,fma"))) void FilterAvx2(const float* rows, const flo
     __m256 acc[4];
     for (int i = 0; i < 4; ++i) {
       const std::uint64_t p = pos + static_cast<std::uint64_t>(i) * step;
-      const float* x = Window<kChannels>(data, p);
-      const float* t = resampler::Taps(rows, p);
+      const float* x = Window<kChannels, kN>(data, p);
+      const float* t = TapsFor<kN>(rows, p);
       __m256 a = _mm256_setzero_ps();
       if constexpr (kChannels == 2) {
 #pragma GCC unroll 8
-        for (int k = 0; k < kTaps; k += 4) {
+        for (int k = 0; k < kN; k += 4) {
           const __m256 tt = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm_loadu_ps(t + k)), twice);
           a = _mm256_fmadd_ps(_mm256_loadu_ps(x + 2 * k), tt, a);
         }
       } else {
 #pragma GCC unroll 8
-        for (int k = 0; k < kTaps; k += 8) a = _mm256_fmadd_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(t + k), a);
+        for (int k = 0; k < kN; k += 8) a = _mm256_fmadd_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(t + k), a);
       }
       acc[i] = a;
     }
@@ -153,6 +170,67 @@ __attribute__((target("avx2,fma"))) void FilterAvx2(const float* rows, const flo
       _mm_storeu_ps(y + f, _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1)));
     }
   }
+}
+
+// One stereo frame of a doubled copy through the short filter: {L, R, L, R |
+// L, R, L, R} partial sums.
+__attribute__((target("avx2,fma"))) inline __m256 ShortStereoAvx2(const float* rows, const float* data,
+                                                                  std::uint64_t p) {
+  const __m256 t = _mm256_load_ps(TapsFor<8>(rows, p));
+  const float* x = Window<2, 8>(data, p);
+  return _mm256_fmadd_ps(_mm256_loadu_ps(x + 8), _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)),
+                         _mm256_mul_ps(_mm256_loadu_ps(x), _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3))));
+}
+
+// Filters and mixes `n` frames (a multiple of four) of a sound's doubled copy
+// in one pass, four frames at a time: the short filter's eight taps are one
+// vector, and the four frames go straight into the output at the cursor's
+// gliding gains. Moves the cursor on by the `n` frames.
+template <int kChannels>
+__attribute__((target("avx2,fma"))) void MixShortAvx2(const float* rows, const float* data, float* o, std::int64_t n,
+                                                      Cursor& c) {
+  static_assert(resampler::kShortTaps == 8, "one vector of taps a frame");
+  const __m256i twice_lo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  __m256 g = _mm256_setr_ps(c.gl, c.gr, c.gl + c.dgl, c.gr + c.dgr, c.gl + 2 * c.dgl, c.gr + 2 * c.dgr,
+                            c.gl + 3 * c.dgl, c.gr + 3 * c.dgr);
+  const __m256 dg = _mm256_setr_ps(4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr, 4 * c.dgl,
+                                   4 * c.dgr);
+  __m256 last = _mm256_setzero_ps();
+  std::uint64_t p0 = c.pos;
+  const std::uint64_t step = c.step;
+  for (std::int64_t f = 0; f < n; f += 4) {
+    const std::uint64_t p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
+    __m256 y;  // {L0, R0, L1, R1, L2, R2, L3, R3}
+    if constexpr (kChannels == 1) {
+      const __m256 a0 = _mm256_mul_ps(_mm256_loadu_ps(Window<1, 8>(data, p0)), _mm256_load_ps(TapsFor<8>(rows, p0)));
+      const __m256 a1 = _mm256_mul_ps(_mm256_loadu_ps(Window<1, 8>(data, p1)), _mm256_load_ps(TapsFor<8>(rows, p1)));
+      const __m256 a2 = _mm256_mul_ps(_mm256_loadu_ps(Window<1, 8>(data, p2)), _mm256_load_ps(TapsFor<8>(rows, p2)));
+      const __m256 a3 = _mm256_mul_ps(_mm256_loadu_ps(Window<1, 8>(data, p3)), _mm256_load_ps(TapsFor<8>(rows, p3)));
+      const __m256 h = _mm256_hadd_ps(_mm256_hadd_ps(a0, a1), _mm256_hadd_ps(a2, a3));
+      const __m128 v = _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));  // {y0, y1, y2, y3}
+      y = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(v), twice_lo);
+    } else {
+      const __m256 a0 = ShortStereoAvx2(rows, data, p0), a1 = ShortStereoAvx2(rows, data, p1);
+      const __m256 a2 = ShortStereoAvx2(rows, data, p2), a3 = ShortStereoAvx2(rows, data, p3);
+      const __m256 u02 = _mm256_add_ps(_mm256_permute2f128_ps(a0, a2, 0x20), _mm256_permute2f128_ps(a0, a2, 0x31));
+      const __m256 u13 = _mm256_add_ps(_mm256_permute2f128_ps(a1, a3, 0x20), _mm256_permute2f128_ps(a1, a3, 0x31));
+      y = _mm256_add_ps(_mm256_shuffle_ps(u02, u13, _MM_SHUFFLE(1, 0, 1, 0)),
+                        _mm256_shuffle_ps(u02, u13, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+    float* q = o + 2 * f;
+    last = _mm256_mul_ps(y, g);
+    _mm256_storeu_ps(q, _mm256_add_ps(_mm256_loadu_ps(q), last));
+    g = _mm256_add_ps(g, dg);
+    p0 = p3 + step;
+  }
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, g);
+  c.gl = lanes[0];
+  c.gr = lanes[1];
+  _mm256_store_ps(lanes, last);
+  c.l = lanes[6];
+  c.r = lanes[7];
+  c.pos = p0;
 }
 
 bool HasAvx2() {
@@ -195,20 +273,28 @@ void MixFiltered(const float* y, float* o, int n, Cursor& c) {
 
 // The vector part of MixRun: whole blocks of four frames, filtered a chunk at
 // a time and then mixed. Returns the frames it mixed.
-template <int kChannels>
+template <int kChannels, int kN>
 std::int64_t MixBlocks(const float* rows, const float* data, float* o, std::int64_t run, Cursor& c) {
   const std::int64_t whole = run / 4 * 4;
+#if defined(RINGCALL_MIXER_AVX2)
+  if constexpr (kN == resampler::kShortTaps) {
+    if (whole > 0 && HasAvx2()) {
+      MixShortAvx2<kChannels>(rows, data, o, whole, c);
+      return whole;
+    }
+  }
+#endif
   float y[2 * kChunk];
   for (std::int64_t done = 0; done < whole;) {
     const int n = static_cast<int>(std::min<std::int64_t>(kChunk, whole - done));
 #if defined(RINGCALL_MIXER_AVX2)
     if (HasAvx2()) {
-      FilterAvx2<kChannels>(rows, data, c.pos, c.step, n, y);
+      FilterAvx2<kChannels, kN>(rows, data, c.pos, c.step, n, y);
     } else {
-      FilterSse<kChannels>(rows, data, c.pos, c.step, n, y);
+      FilterSse<kChannels, kN>(rows, data, c.pos, c.step, n, y);
     }
 #else
-    FilterSse<kChannels>(rows, data, c.pos, c.step, n, y);
+    FilterSse<kChannels, kN>(rows, data, c.pos, c.step, n, y);
 #endif
     MixFiltered<kChannels>(y, o + 2 * done, n, c);
     c.pos += static_cast<std::uint64_t>(n) * c.step;
@@ -220,16 +306,18 @@ std::int64_t MixBlocks(const float* rows, const float* data, float* o, std::int6
 
 // Mixes `run` frames of one voice into `o` (interleaved stereo), every one of
 // them read through the filter from frames inside the sound, at the device
-// rate or slower.
-template <int kChannels>
+// rate or slower: kTaps frames of the sound itself (`data`, `rows` from
+// resampler::Rows) or kShortTaps frames of its doubled copy (`data` the copy,
+// `rows` from resampler::ShortRows).
+template <int kChannels, int kN>
 void MixRun(const float* rows, const float* data, float* o, std::int64_t run, Cursor& c) {
   std::int64_t k = 0;
 #if defined(__SSE2__)
-  k = MixBlocks<kChannels>(rows, data, o, run, c);
+  k = MixBlocks<kChannels, kN>(rows, data, o, run, c);
 #endif
   for (; k < run; ++k) {
     float sl, sr;
-    Interpolate<kChannels>(rows, data, c.pos, sl, sr);
+    Interpolate<kChannels, kN>(rows, data, c.pos, sl, sr);
     Add(o + 2 * k, c, sl, sr);
   }
 }
@@ -239,7 +327,17 @@ void MixRun(const float* rows, const float* data, float* o, std::int64_t run, Cu
 template <int kChannels>
 void MixCopy(const float* data, float* o, std::int64_t run, Cursor& c) {
   const float* x = data + kChannels * (c.pos >> 32);
-  for (std::int64_t k = 0; k < run; ++k) Add(o + 2 * k, c, x[kChannels * k], x[kChannels * k + kChannels - 1]);
+  std::int64_t k = 0;
+#if defined(__SSE2__)
+  // The frames as they lie are what the filter would have made of them.
+  const auto whole = static_cast<int>(run / 4 * 4);  // a run never outlasts the period
+  if (whole > 0) {
+    MixFiltered<kChannels>(x, o, whole, c);
+    c.pos += static_cast<std::uint64_t>(whole) * c.step;
+    k = whole;
+  }
+#endif
+  for (; k < run; ++k) Add(o + 2 * k, c, x[kChannels * k], x[kChannels * k + kChannels - 1]);
 }
 
 // The frame at `pos` anywhere in the sound, one at a time: near its ends the
@@ -406,6 +504,9 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
   const auto length = static_cast<std::uint64_t>(s.frames);
   const bool stereo = s.channels == 2;
   const float* rows = resampler::Rows();
+  const float* doubled = s.doubled.empty() ? nullptr : s.doubled.data();
+  const float* short_rows = resampler::ShortRows();
+  constexpr std::uint64_t kMargin = resampler::kDoubledMargin;
   constexpr std::uint64_t kOne = std::uint64_t{1} << 32;
   // A sound played faster than the device rate goes through the filter stretched by the ratio.
   const bool faster = v.step > kOne;
@@ -431,14 +532,28 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
       done += static_cast<int>(run);
       continue;
     }
-    // Frames whose filter reads only frames of the sound, from kHalf - 1 before to kHalf after.
-    if (!faster && index + 1 >= kHalf && index + kHalf < length) {
-      const std::uint64_t room = ((length - kHalf) << 32) - c.pos;
+    // Frames far enough from both ends to read the doubled copy.
+    if (!faster && doubled != nullptr && index >= kMargin && index + kMargin < length) {
+      const std::uint64_t room = ((length - kMargin) << 32) - c.pos;
       const std::int64_t run = std::min<std::int64_t>(static_cast<std::int64_t>((room + c.step - 1) / c.step), frames - done);
       if (stereo) {
-        MixRun<2>(rows, data, out + 2 * done, run, c);
+        MixRun<2, resampler::kShortTaps>(short_rows, doubled, out + 2 * done, run, c);
       } else {
-        MixRun<1>(rows, data, out + 2 * done, run, c);
+        MixRun<1, resampler::kShortTaps>(short_rows, doubled, out + 2 * done, run, c);
+      }
+      done += static_cast<int>(run);
+      continue;
+    }
+    // Frames whose filter reads only frames of the sound, from kHalf - 1 before to kHalf after.
+    if (!faster && index + 1 >= kHalf && index + kHalf < length) {
+      // A sound with a doubled copy reads it again from kMargin frames before its end on.
+      const std::uint64_t end = doubled != nullptr && index < kMargin ? std::min<std::uint64_t>(kMargin, length - kHalf) : length - kHalf;
+      const std::uint64_t room = (end << 32) - c.pos;
+      const std::int64_t run = std::min<std::int64_t>(static_cast<std::int64_t>((room + c.step - 1) / c.step), frames - done);
+      if (stereo) {
+        MixRun<2, kTaps>(rows, data, out + 2 * done, run, c);
+      } else {
+        MixRun<1, kTaps>(rows, data, out + 2 * done, run, c);
       }
       done += static_cast<int>(run);
       continue;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/sound_data.h"
+
 namespace ringcall::resampler {
 
 inline constexpr int kTaps = 16;                 // frames read per output frame at most at the device rate
@@ -41,7 +43,34 @@ float StretchedTap(double t, double stretch);
 // next: StretchedTap for each, at once.
 void StretchedTaps(double fraction, double stretch, int reach, float* weights);
 
-// Builds the tables (about 70 kB), so that the first caller on the audio
+// A sound loaded from a file is also kept at twice its rate (SoundData::doubled):
+// every even frame is a frame of the sound, every odd one the sound halfway
+// between two frames, through a long half-band filter made once at load time.
+// Played at the device rate or slower, the mixer then reads that copy through a
+// short filter, kShortTaps frames around the position: the copy holds nothing
+// above half the source rate, so a short filter leaves its images far down.
+inline constexpr int kShortTaps = 8;
+inline constexpr int kShortHalf = kShortTaps / 2;
+inline constexpr int kDoublingReach = 16;  // frames read on each side to make a frame halfway between two
+// Frames this close to either end of a sound are read through the long filter
+// instead: their doubled neighbours depend on what lies beyond the end, which
+// is silence for a sound played once and the other end for a loop.
+inline constexpr int kDoubledMargin = kDoublingReach + kShortHalf;
+
+// Fills `sound.doubled` (twice the memory of `sound.samples`).
+void AddDoubled(SoundData& sound);
+
+// The row of kShortTaps taps for a 32.32 position in source frames: tap k
+// weighs frame 2 * pos - kShortHalf + 1 + k of the doubled copy (rounded down).
+const float* ShortRows();
+inline const float* ShortTaps(const float* rows, std::uint64_t pos) {
+  constexpr int kShift = 32 - kPhaseBits;
+  const std::uint64_t fraction = (pos << 1) & 0xffffffffu;
+  const auto phase = static_cast<std::uint32_t>((fraction + (std::uint64_t{1} << (kShift - 1))) >> kShift);
+  return rows + static_cast<std::size_t>(phase) * kShortTaps;
+}
+
+// Builds the tables (about 100 kB), so that the first caller on the audio
 // thread does not; every function above builds them too if needed.
 void Prepare();
 

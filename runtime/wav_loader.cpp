@@ -1,5 +1,7 @@
 #include "runtime/wav_loader.h"
 
+#include "runtime/resampler.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -142,6 +144,7 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
     if (std::fabs(x) > kMaxSampleMagnitude) throw WavError("sample values beyond 60 dB over full scale");
   }
   sound->frames = static_cast<std::int64_t>(sound->samples.size() / static_cast<std::size_t>(wav_format.channels));
+  resampler::AddDoubled(*sound);  // here on the loading thread, not in the mixer
   return sound;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/mixer.h"
+#include "runtime/resampler.h"
 
 namespace ringcall {
 namespace {
@@ -35,6 +36,7 @@ std::shared_ptr<const SoundData> Sine(double hz, std::int64_t frames) {
     s->samples[static_cast<std::size_t>(i)] =
         static_cast<float>(kAmplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / kSourceRate));
   }
+  resampler::AddDoubled(*s);  // as a sound loaded from a file has it
   return s;
 }
 
@@ -142,6 +144,74 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"At100000_4000Hz", 4000, 100000, true}, Case{"At100000_8000Hz", 8000, 100000, false},
                     Case{"At200000_2000Hz", 2000, 200000, true}),
     CaseName);
+
+// A loaded sound is read through its doubled copy away from its ends and
+// through the longer filter near them. Both must give the same sound within
+// the filters' small difference: a chord of tones up to 0.3 times the source rate,
+// rendered with and without the copy, mono and stereo, looping round its ends
+// several times, its frequency changed halfway.
+struct CopyCase {
+  const char* name;
+  int channels;
+  int rate;
+  int frequency;  // the channel's playback frequency, 0 for the file's own
+  int changed;    // the frequency from the second half on
+};
+
+std::string CopyCaseName(const testing::TestParamInfo<CopyCase>& info) { return info.param.name; }
+
+class MixerDoubledCopy : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(MixerDoubledCopy, SoundsAsTheSoundItselfDoes) {
+  const CopyCase& c = GetParam();
+  constexpr std::int64_t kFrames = 2000;  // short: the loop goes round many times
+  auto plain = std::make_shared<SoundData>();
+  plain->rate = c.rate;
+  plain->channels = c.channels;
+  plain->frames = kFrames;
+  for (std::int64_t i = 0; i < kFrames; ++i) {
+    for (int ch = 0; ch < c.channels; ++ch) {
+      double x = 0;
+      // Whole numbers of cycles in the sound, so that its ends join without a step.
+      for (const int cycles : {7, 150, 410, 600}) x += 0.2 * std::sin(2 * M_PI * (cycles + 3 * ch) * static_cast<double>(i) / kFrames);
+      plain->samples.push_back(static_cast<float>(x));
+    }
+  }
+  auto doubled = std::make_shared<SoundData>(*plain);
+  resampler::AddDoubled(*doubled);
+  std::vector<float> outs[2];
+  int which = 0;
+  for (const std::shared_ptr<SoundData>& sound : {plain, doubled}) {
+    Mixer mixer(kDeviceRate);
+    const int v = mixer.AddVoice();
+    mixer.Load(v, sound);
+    mixer.SetFrequency(v, c.frequency);
+    mixer.Play(v, true);
+    std::vector<float>& out = outs[which++];
+    out.resize(2 * 20 * 256);
+    for (int period = 0; period < 20; ++period) {
+      if (period == 10) mixer.SetFrequency(v, c.changed);
+      mixer.Render(out.data() + 2 * 256 * period, 256);
+    }
+  }
+  double worst = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < outs[0].size(); ++i) {
+    const double d = std::fabs(outs[0][i] - outs[1][i]);
+    if (d > worst) worst = d, at = i;
+  }
+  std::printf("%-22s largest difference %.1e\n", c.name, worst);
+  // A frame read one doubled frame off, or a loop joined wrongly, is off by more than 0.1.
+  EXPECT_LT(worst, 1e-2) << "at frame " << at / 2 << (at % 2 ? " right" : " left");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, MixerDoubledCopy,
+                         testing::Values(CopyCase{"Mono_OwnRate", 1, 22050, 0, 11025},
+                                         CopyCase{"Mono_Slower", 1, 22050, 14000, 30000},
+                                         CopyCase{"Stereo_OwnRate", 2, 44100, 0, 20000},
+                                         CopyCase{"Stereo_ToDeviceRate", 2, 22050, 37000, 48000},
+                                         CopyCase{"Mono_AboveDeviceRate", 1, 32000, 60000, 22050}),
+                         CopyCaseName);
 
 }  // namespace
 }  // namespace ringcall
