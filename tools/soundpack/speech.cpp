@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -57,16 +58,30 @@ std::string Fixed(double v) {
 Clip RunSynthesizer(const Voice& voice, const Options& options, const std::string& words, double stretch,
                     const std::string& work) {
   const std::string out = work + ".synth.wav";
+  std::string text;
   std::vector<std::string> args;
   if (voice.engine == "flite") {
     args = {"flite", "-voice", voice.engine_voice, "--setf", "duration_stretch=" + Fixed(stretch), "-t", words,
             "-o", out};
+  } else if (voice.engine == "festival") {
+    // text2wave reads the words from a file. Duration_Stretch paces the
+    // diphone voices, the engine's speed rate the HTS voices.
+    if (voice.engine_voice.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+      throw std::runtime_error("festival voice names are letters, digits and _: " + voice.engine_voice);
+    }
+    text = work + ".synth.txt";
+    std::ofstream(text) << words << '\n';
+    args = {"text2wave", "-eval", "(voice_" + voice.engine_voice + ")", "-eval",
+            "(Parameter.set 'Duration_Stretch " + Fixed(stretch) + ")", "-eval",
+            "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" " + Fixed(1.0 / stretch) + "))))",
+            "-o", out, text};
   } else {
     const double wpm = options.Number("wpm", 170) / stretch;
     args = {"espeak-ng", "-v", voice.engine_voice, "-s", std::to_string(static_cast<int>(std::lround(wpm))),
             "-p", std::to_string(static_cast<int>(options.Number("espitch", 50))), "-w", out, words};
   }
   RunProgram(args);
+  if (!text.empty()) std::remove(text.c_str());
   auto sound = LoadWavFile(out);
   std::remove(out.c_str());
   Clip clip;
