@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev           # tests and benchmarks
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
+  python3 pocketsphinx pocketsphinx-en-us pocketsphinx-testdata  # the pack's intelligibility benchmark
   xvfb xauth xdotool                      # the real-host tests without a display: virtual display, typed keys
 )
 

@@ -29,6 +29,7 @@ class Normalise(unittest.TestCase):
             ("British and American spelling", "a good defence", "a good defense"),
             ("recogniser markers", "<s> nine(2) [NOISE] </s>", "nine"),
             ("hyphens split words", "cold-hearted", "cold hearted"),
+            ("a compound the recogniser has as two words", "Uppercut.", "upper cut"),
         ]
         for name, written, heard in cases:
             with self.subTest(name):
