@@ -12,6 +12,7 @@ packages=(
   libopenal-dev                           # the mixer benchmark's side-by-side run against OpenAL Soft
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
+  python3 pocketsphinx pocketsphinx-en-us pocketsphinx-testdata  # the pack's intelligibility benchmark
   xvfb xauth xdotool                      # the real-host tests without a display: virtual display, typed keys
   libxtst-dev                             # the key-latency benchmark sends its keys through XTest
   g++-mingw-w64-x86-64-posix              # the Windows release: cross compiler (posix threads)

@@ -55,7 +55,7 @@ TEST(Manifest, MistakesAreReportedWithTheirLine) {
       {"voice v flite rms\nhi.wav speech v\n", "line 2: hi.wav has no words"},
       {"bell.wav effect bell : ding\n", "line 1: only speech has words"},
       {"   stray words\n", "line 1: indented line does not continue"},
-      {"voice v festival kal\n", "line 1: unknown speech engine festival"},
+      {"voice v mbrola us1\n", "line 1: unknown speech engine mbrola"},
       {"bell.wav effect\n", "line 1: expected"},
   };
   for (const Case& c : cases) {

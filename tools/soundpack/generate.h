@@ -11,7 +11,7 @@ namespace ringcall::soundpack {
 
 // Raise this when a change to the generator changes what it makes, so that
 // every file is made again.
-inline constexpr const char* kGeneratorVersion = "6";
+inline constexpr const char* kGeneratorVersion = "7";
 
 struct PackOptions {
   std::string manifest_path;

@@ -45,8 +45,8 @@ class Options {
 
 struct Voice {
   std::string name;
-  std::string engine;        // "flite" or "espeak"
-  std::string engine_voice;  // "slt", "en-us", ...
+  std::string engine;        // "flite", "festival" or "espeak"
+  std::string engine_voice;  // "slt", "kal_diphone", "en-us", ...
   Options options;
   std::string line;          // as written, for the stamp
 };

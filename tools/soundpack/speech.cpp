@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -57,16 +58,35 @@ std::string Fixed(double v) {
 Clip RunSynthesizer(const Voice& voice, const Options& options, const std::string& words, double stretch,
                     const std::string& work) {
   const std::string out = work + ".synth.wav";
+  std::string text;
   std::vector<std::string> args;
   if (voice.engine == "flite") {
     args = {"flite", "-voice", voice.engine_voice, "--setf", "duration_stretch=" + Fixed(stretch), "-t", words,
             "-o", out};
+  } else if (voice.engine == "festival") {
+    // text2wave reads the words from a file. Duration_Stretch paces the
+    // diphone voices, the engine's speed rate the HTS voices.
+    if (voice.engine_voice.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+      throw std::runtime_error("festival voice names are letters, digits and _: " + voice.engine_voice);
+    }
+    text = work + ".synth.txt";
+    std::ofstream(text) << words << '\n';
+    args = {"text2wave", "-eval", "(voice_" + voice.engine_voice + ")", "-eval",
+            "(Parameter.set 'Duration_Stretch " + Fixed(stretch) + ")"};
+    if (voice.engine_voice.ends_with("_hts")) {
+      args.insert(args.end(), {"-eval", "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" " +
+                                            Fixed(1.0 / stretch) + "))))"});
+    }
+    args.insert(args.end(), {"-o", out, text});
   } else {
     const double wpm = options.Number("wpm", 170) / stretch;
     args = {"espeak-ng", "-v", voice.engine_voice, "-s", std::to_string(static_cast<int>(std::lround(wpm))),
             "-p", std::to_string(static_cast<int>(options.Number("espitch", 50))), "-w", out, words};
   }
   RunProgram(args);
+  if (!text.empty()) std::remove(text.c_str());
+  // festival reports a mistake in its voice set-up and still exits with 0.
+  if (std::ifstream probe(out); !probe) throw std::runtime_error(args[0] + " wrote no speech for: " + words);
   auto sound = LoadWavFile(out);
   std::remove(out.c_str());
   Clip clip;
@@ -87,6 +107,11 @@ RoomSpec RoomNamed(const std::string& name, int line) {
   if (name == "cave") return {0.8, 0.3, 0.20, 35};
   throw ManifestError("manifest line " + std::to_string(line) + ": unknown room " + name);
 }
+
+// Words that last this long or longer get the whole of their room; shorter
+// ones a share of it in proportion, down to kLeastRoom.
+constexpr double kFullRoomMs = 2000;
+constexpr double kLeastRoom = 0.35;
 
 // The voice's character, applied to the raw synthesizer output. Returns the
 // length of the words themselves, before the room's tail.
@@ -116,7 +141,10 @@ double Shape(Clip& clip, const Options& options, double pitch, int line) {
   const double words_ms = 1000.0 * static_cast<double>(clip.samples.size()) / clip.rate;
   if (room != "none") {
     RoomSpec room_shape = RoomNamed(room, line);
-    room_shape.wet = options.Number("wet", room_shape.wet);
+    // A short call (a count, a name, a key) is all consonants and one vowel:
+    // a full tail would smear the next word, so it gets less of the room.
+    const double shortness = std::clamp(words_ms / kFullRoomMs, kLeastRoom, 1.0);
+    room_shape.wet = options.Number("wet", room_shape.wet) * shortness;
     AddRoom(clip.samples, clip.rate, room_shape);
     // The room's tail is kept only while it is clearly heard: the games chain
     // announcements one after another, each waiting for the last to end.

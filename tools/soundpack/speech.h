@@ -1,7 +1,7 @@
 #pragma once
 // Speech clips: the words of a manifest entry spoken by a Debian synthesizer
-// (flite or espeak-ng, run with an argument vector, never through a shell),
-// then given the voice's character and finished like every other clip.
+// (flite, festival or espeak-ng, run with an argument vector, never through a
+// shell), then given the voice's character and finished like every other clip.
 #include <string>
 
 #include "tools/soundpack/dsp.h"
