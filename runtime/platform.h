@@ -4,6 +4,7 @@
 // console and console events, timer resolution, and the message box of a
 // failure report. platform_windows.cpp and platform_posix.cpp implement it;
 // everything else is one code base for both.
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +25,16 @@ inline constexpr char kPathSeparator = '/';
 // so that folders with names outside the ANSI code page open too).
 inline std::filesystem::path FilePath(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Opens the file at the UTF-8 `path` for reading bytes, as std::fopen does
+// (on Windows through its UTF-16 name); nullptr with errno set on failure.
+inline std::FILE* OpenForReading(const std::string& path) {
+#ifdef _WIN32
+  return _wfopen(FilePath(path).c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
 }
 
 // The folder holding the running executable, in UTF-8, without a trailing

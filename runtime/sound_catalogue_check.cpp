@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdio>
 
+#include "runtime/platform.h"
 #include "runtime/wav_loader.h"
 
 namespace ringcall {
@@ -23,7 +24,7 @@ std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p
 // every file, the format chunk and the data chunk's header; chunks further
 // in are reached by seeking, never by reading what lies between.
 std::string HeaderProblem(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::OpenForReading(path);
   if (file == nullptr) return errno == ENOENT ? "file not found" : std::strerror(errno);
   struct Closer {
     std::FILE* f;
@@ -35,18 +36,21 @@ std::string HeaderProblem(const std::string& path) {
   const long size = std::ftell(file);
   if (size < 0) {
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec) ? "a folder, not a sound file" : "cannot read the file";
+    return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
+                                                                       : "cannot read the file";
   }
   if (static_cast<std::uint64_t>(size) > kMaxWavFileBytes) {
     std::error_code ec;  // a folder opens, and seems endless
-    return std::filesystem::is_directory(path, ec) ? "a folder, not a sound file" : "file too large";
+    return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
+                                                                       : "file too large";
   }
   std::rewind(file);
   unsigned char start[256];
   const std::size_t have = std::fread(start, 1, sizeof start, file);
   if (std::ferror(file) != 0) {
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec) ? "a folder, not a sound file" : "cannot read the file";
+    return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
+                                                                       : "cannot read the file";
   }
   if (have < 12) return "file too short for a WAV header";
   if (std::memcmp(start, "RIFF", 4) != 0 || std::memcmp(start + 8, "WAVE", 4) != 0) return "not a RIFF WAVE file";
@@ -99,7 +103,7 @@ std::string HeaderProblem(const std::string& path) {
 std::vector<SoundFileProblem> CheckSoundFiles(const std::string& folder, const std::vector<std::string>& names) {
   std::vector<SoundFileProblem> problems;
   for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
+    const std::string path = folder + platform::kPathSeparator + name;
     std::string reason = HeaderProblem(path);
     if (!reason.empty()) problems.push_back({path, std::move(reason)});
   }
