@@ -37,6 +37,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The SDL2 runtime and the C and C++ libraries, found by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Reports are spoken through speech-dispatcher (opened at run time) or, where
+  # no speech service answers, espeak-ng: neither is needed to start.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "speech-dispatcher | espeak-ng")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Five programs in which nothing is drawn: every piece of information is a
 recorded sound placed in the stereo field, every decision a key press.
 korlu and vennor are career boxing games, draxil teaches their punches and
