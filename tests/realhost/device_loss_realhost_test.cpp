@@ -7,16 +7,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "runtime/sdl_host.h"
 #include "tests/realhost/fake_speech.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {
@@ -39,14 +37,6 @@ std::shared_ptr<const SoundData> RisingTone() {
         static_cast<float>((0.1 + 0.8 * t / kSeconds) * std::sin(2 * std::numbers::pi * 400 * t));
   }
   return sound;
-}
-
-std::vector<float> ReadFloats(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-  return samples;
 }
 
 // The left side's level (peak, scaled to the tone's amplitude) in 10 ms windows; quiet windows are dropped.
@@ -131,8 +121,8 @@ TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
     pump_until([&] { return !mixer.IsPlayingOnce(voice); });
     EXPECT_FALSE(mixer.IsPlayingOnce(voice)) << "the sound never ended";
   }
-  const std::vector<double> first = Levels(ReadFloats(before));
-  const std::vector<double> second = Levels(ReadFloats(after));
+  const std::vector<double> first = Levels(ReadRecording(before));
+  const std::vector<double> second = Levels(ReadRecording(after));
   ASSERT_GT(first.size(), 50u) << "too little was heard before the loss";
   ASSERT_GT(second.size(), 50u) << "nothing was heard after the loss";
   // The second device starts at the level the first one stopped at (the
@@ -205,8 +195,8 @@ TEST(SoundDeviceLoss, WhileNoneOpensTheSoundsMoveOnAndADeviceIsTriedEverySecond)
     silent_seconds = (host.Now() - lost_at) / 1000.0;
     PumpUntil(host, [&] { return !mixer.IsPlayingOnce(voice); });
   }
-  const std::vector<double> first = Levels(ReadFloats(before));
-  const std::vector<double> second = Levels(ReadFloats(after));
+  const std::vector<double> first = Levels(ReadRecording(before));
+  const std::vector<double> second = Levels(ReadRecording(after));
   ASSERT_GT(first.size(), 20u);
   ASSERT_GT(second.size(), 20u);
   // The sound moved on while nothing was heard: the second device starts

@@ -8,9 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,26 +49,6 @@ class DuophonFolder {
  private:
   SoundFolder folder_;
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::vector<float> ReadFloats(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-  return samples;
-}
 
 // The recording in 10 ms windows, each marked by where it is loud: L (left
 // clearly louder), C (both sides alike), R (right clearly louder), . (quiet),
@@ -125,7 +102,7 @@ TEST(DuophonOnRealHost, PlaysLeftCentreRightAndEndsByItself) {
   ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
   EXPECT_EQ(result.status, 0) << result.err;
 
-  const std::vector<float> played = ReadFloats(recording);
+  const std::vector<float> played = ReadRecording(recording);
   const double seconds = static_cast<double>(played.size() / 2) / kDeviceRate;
   // 150 ms + three 400 ms words + 150 ms + 600 ms of silence, plus start-up.
   EXPECT_GT(seconds, 1.6);
@@ -172,7 +149,7 @@ TEST(DuophonOnRealHost, SilentWhileAnotherWindowHasTheFocus) {
   ASSERT_FALSE(result.timed_out) << result.out << result.err;
   EXPECT_NE(result.out.find("status=0"), std::string::npos) << result.out << result.err;
 
-  const std::string marks = Sides(ReadFloats(recording));
+  const std::string marks = Sides(ReadRecording(recording));
   const std::size_t first = marks.find('L'), last = marks.rfind('L');
   ASSERT_NE(first, std::string::npos) << marks;
   const std::string left_word = marks.substr(first, last - first + 1);

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace ringcall::testing {
-
-std::vector<float> ReadRecording(const std::string& path) {
-  const std::string bytes = ReadAll(path);
-  std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-  return samples;
-}
 
 std::vector<Stretch> LoudStretches(const std::vector<float>& stereo) {
   constexpr std::size_t kWindow = kRecordingRate / 100;
@@ -91,20 +83,6 @@ double LargestToneShare(const std::vector<float>& stereo, double hz) {
     best = std::max(best, power / energy);
   }
   return best;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace ringcall::testing

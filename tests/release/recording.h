@@ -1,6 +1,6 @@
 #pragma once
-// What SDL's disk audio driver recorded (interleaved stereo 32-bit floats at
-// 48000 Hz), and the release tests' helpers around running the programs.
+// Reading what SDL's disk audio driver recorded (interleaved stereo 32-bit
+// floats at 48000 Hz; ReadRecording in tests/support), for the release tests.
 #include <string>
 #include <vector>
 
@@ -9,8 +9,6 @@
 namespace ringcall::testing {
 
 inline constexpr int kRecordingRate = 48000;
-
-std::vector<float> ReadRecording(const std::string& path);
 
 // A loud stretch of the recording: where one side (L, R) or both alike (C) are loud.
 struct Stretch {
@@ -32,8 +30,5 @@ double LoudestDb(const std::vector<float>& stereo, const Stretch& stretch, int c
 // The largest share, over 100 ms windows, of a window's energy that lies at
 // `hz` (both channels summed): near 1 for a pure tone alone, small for speech.
 double LargestToneShare(const std::vector<float>& stereo, double hz);
-
-// The lines of a text, without their line ends.
-std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace ringcall::testing

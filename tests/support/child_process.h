@@ -32,4 +32,10 @@ ChildResult RunChild(const ChildRun& run);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadAll(const std::string& path);
 
+// The lines of a text, without their line ends (LF or CRLF).
+std::vector<std::string> Lines(const std::string& text);
+
+// What SDL's disk audio driver recorded into `path`: interleaved 32-bit floats.
+std::vector<float> ReadRecording(const std::string& path);
+
 }  // namespace ringcall::testing

@@ -13,13 +13,6 @@
 namespace ringcall::testing {
 namespace {
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class SimulateTool : public ::testing::Test {
  protected:
   SimulateTool() {
@@ -52,7 +45,7 @@ TEST_F(SimulateTool, TheSameSeedAndKeysGiveByteIdenticalTraces) {
   EXPECT_EQ(Simulate(args + out_.PathOf("first")), 3);
   EXPECT_EQ(Simulate(args + out_.PathOf("second")), 3);
   const std::string first = ReadAll(out_.PathOf("first"));
-  EXPECT_GT(LinesOf(first).size(), 20u);
+  EXPECT_GT(Lines(first).size(), 20u);
   EXPECT_EQ(first, ReadAll(out_.PathOf("second")));
 }
 
@@ -62,7 +55,7 @@ TEST_F(SimulateTool, ExitStatusTellsHowTheRunEnded) {
   EXPECT_EQ(Stderr(), "");
 
   EXPECT_EQ(Simulate("korlusounds --max-ms 5000 --trace -"), 3);
-  EXPECT_EQ(LinesOf(Stdout()).back(), "5000 timeout");
+  EXPECT_EQ(Lines(Stdout()).back(), "5000 timeout");
 
   EXPECT_EQ(Simulate("nosuchprogram"), 2);
 }
@@ -70,7 +63,7 @@ TEST_F(SimulateTool, ExitStatusTellsHowTheRunEnded) {
 TEST_F(SimulateTool, AFailureIsReportedOnOneLineWithTheFullPath) {
   std::remove(sounds_.PathOf("midpoint.wav").c_str());
   EXPECT_EQ(Simulate("duophon"), 1);
-  EXPECT_EQ(LinesOf(Stderr()),
+  EXPECT_EQ(Lines(Stderr()),
             std::vector<std::string>{"cannot load sound file " + sounds_.PathOf("midpoint.wav") + ": file not found"});
 }
 
