@@ -50,28 +50,8 @@ class DuophonFolder {
   SoundFolder folder_;
 };
 
-// The recording in 10 ms windows, each marked by where it is loud: L (left
-// clearly louder), C (both sides alike), R (right clearly louder), . (quiet),
-// ? (in between, such as a window where one sound hands over to the next).
-std::string Sides(const std::vector<float>& stereo) {
-  constexpr std::size_t kWindow = kDeviceRate / 100;
-  std::string marks;
-  for (std::size_t begin = 0; begin + 2 * kWindow <= stereo.size(); begin += 2 * kWindow) {
-    double l = 0, r = 0;
-    for (std::size_t i = begin; i < begin + 2 * kWindow; i += 2) {
-      l += stereo[i] * stereo[i];
-      r += stereo[i + 1] * stereo[i + 1];
-    }
-    l = std::sqrt(l / kWindow);
-    r = std::sqrt(r / kWindow);
-    if (std::max(l, r) < 0.05) marks += '.';
-    else if (l > 4 * r) marks += 'L';
-    else if (r > 4 * l) marks += 'R';
-    else if (l < 1.25 * r && r < 1.25 * l) marks += 'C';
-    else marks += '?';
-  }
-  return marks;
-}
+// The recording's 10 ms windows marked by where they are loud (SideMarks).
+std::string Sides(const std::vector<float>& stereo) { return SideMarks(stereo, 0.05); }
 
 // The loud stretches in order, each named once, leaving out stretches shorter than 50 ms.
 std::string Stretches(const std::string& marks) {

@@ -8,21 +8,7 @@ namespace ringcall::testing {
 
 std::vector<Stretch> LoudStretches(const std::vector<float>& stereo) {
   constexpr std::size_t kWindow = kRecordingRate / 100;
-  std::string marks;
-  for (std::size_t begin = 0; begin + 2 * kWindow <= stereo.size(); begin += 2 * kWindow) {
-    double l = 0, r = 0;
-    for (std::size_t i = begin; i < begin + 2 * kWindow; i += 2) {
-      l += stereo[i] * stereo[i];
-      r += stereo[i + 1] * stereo[i + 1];
-    }
-    l = std::sqrt(l / kWindow);
-    r = std::sqrt(r / kWindow);
-    if (std::max(l, r) < 0.02) marks += '.';
-    else if (l > 4 * r) marks += 'L';
-    else if (r > 4 * l) marks += 'R';
-    else if (l < 1.25 * r && r < 1.25 * l) marks += 'C';
-    else marks += '?';
-  }
+  const std::string marks = SideMarks(stereo, 0.02);
   std::vector<Stretch> out;
   for (std::size_t i = 0; i < marks.size();) {
     std::size_t j = i;

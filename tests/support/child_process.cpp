@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,6 +41,26 @@ std::vector<float> ReadRecording(const std::string& path) {
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   return samples;
+}
+
+std::string SideMarks(const std::vector<float>& stereo, double quiet) {
+  constexpr std::size_t kWindow = 48000 / 100;
+  std::string marks;
+  for (std::size_t begin = 0; begin + 2 * kWindow <= stereo.size(); begin += 2 * kWindow) {
+    double l = 0, r = 0;
+    for (std::size_t i = begin; i < begin + 2 * kWindow; i += 2) {
+      l += stereo[i] * stereo[i];
+      r += stereo[i + 1] * stereo[i + 1];
+    }
+    l = std::sqrt(l / kWindow);
+    r = std::sqrt(r / kWindow);
+    if (std::max(l, r) < quiet) marks += '.';
+    else if (l > 4 * r) marks += 'L';
+    else if (r > 4 * l) marks += 'R';
+    else if (l < 1.25 * r && r < 1.25 * l) marks += 'C';
+    else marks += '?';
+  }
+  return marks;
 }
 
 ChildResult RunChild(const ChildRun& run) {

@@ -38,4 +38,10 @@ std::vector<std::string> Lines(const std::string& text);
 // What SDL's disk audio driver recorded into `path`: interleaved 32-bit floats.
 std::vector<float> ReadRecording(const std::string& path);
 
+// A 48 kHz stereo recording in 10 ms windows, each marked by where it is loud:
+// L (left clearly louder), C (both sides alike), R (right clearly louder),
+// ? (in between, such as a window where one sound hands over to the next),
+// or . where neither side's RMS level reaches `quiet`.
+std::string SideMarks(const std::vector<float>& stereo, double quiet);
+
 }  // namespace ringcall::testing
