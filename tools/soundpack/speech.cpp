@@ -131,6 +131,13 @@ double Shape(Clip& clip, const Options& options, double pitch, int line) {
     for (float v : clip.samples) peak = std::max(peak, std::abs(v));
     for (float& v : clip.samples) v = static_cast<float>(std::tanh(k * v / peak) / std::tanh(k) * peak);
   }
+  if (const double mid = options.Number("mid", 0); mid != 0) {
+    // The second formants, which tell one vowel and its consonants from the
+    // next: the crowd's murmur covers them first.
+    Biquad eq;
+    eq.Peak(clip.rate, 1200, 1.0, mid);
+    for (float& v : clip.samples) v = eq.Process(v);
+  }
   if (const double presence = options.Number("presence", 0); presence != 0) {
     Biquad eq;
     eq.Peak(clip.rate, 2500, 0.8, presence);
