@@ -198,8 +198,10 @@ class OpenAlLoopback {
     device_ = open(nullptr);
     if (device_ == nullptr) return;
     // Plain stereo panning, as ours: no HRTF, no output limiter.
+    // clang-format off
     std::vector<ALCint> attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                       ALC_FREQUENCY, kDeviceRate, ALC_HRTF_SOFT, ALC_FALSE};
+    // clang-format on
     if (alcIsExtensionPresent(device_, "ALC_SOFT_output_limiter") != ALC_FALSE) {
       attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
     }

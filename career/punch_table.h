@@ -66,6 +66,7 @@ inline constexpr int kPunchCount = 9;
 
 // Indexed by punch type 1..9 (GPunchType); slot 0 unused.
 inline constexpr std::array<Punch, kPunchCount + 1> kPunches{{
+    // clang-format off
     {},
     // 1: left jab to the body
     {kLeftSide, -1000, "jabhead.wav", true, {800, -1000, -1}, "hmmid.wav", 500, kCtrlG, "block.wav", false, kShiftJ,
@@ -94,6 +95,7 @@ inline constexpr std::array<Punch, kPunchCount + 1> kPunches{{
     // 9: uppercut
     {kCentre, 0, "jabhead.wav", false, {0, 0, 0}, "hmuc.wav", 450, kShiftY, "misshead.wav", false, kShiftH, "uc",
      "thub", "shfty", "uc", "shfth"},
+    // clang-format on
 }};
 
 inline constexpr const Punch& PunchOf(int type) { return kPunches[static_cast<std::size_t>(type)]; }

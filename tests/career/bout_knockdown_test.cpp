@@ -165,8 +165,10 @@ TEST(RoundBreak, WaitsForAnyKeyThenVennorResetsTheCounts) {
     Tick key_at;  // after "continue.wav" starts
     std::int16_t round, landed_after, damage_after;
   } cases[] = {
+      // clang-format off
       {"korlu", "shift", 5000, 3, 7, 5},    {"korlu", "space", 100000, 11, 7, 5},
       {"vennor", "ctrl", 300, 1, 1, 0},     {"vennor", "a", 2000, 11, 11, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " " + c.key);

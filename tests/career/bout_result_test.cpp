@@ -72,6 +72,7 @@ TEST(BoutResult, AnnouncementsAndLevelChanges) {
     std::int16_t lost_bout, next_level;
     Tick first_word_after;            // after the result's start: 2010 ms (and a tick) after the last bell
   } cases[] = {
+      // clang-format off
       {"korlu", {1, false}, {"thewinner.wav", "andstill.wav", "thechampionof.wav", "level.wav", "1.wav", "scarecrow.wav"},
        {"GCheerRight cheer4.wav", "GCheerLeft cheer4.wav"}, 1, 1, 0},
       {"korlu", {2, false}, {"thewinner.wav", "andstill.wav", "thechampionof.wav", "level.wav", "2.wav", "fivepack.wav"},
@@ -88,6 +89,7 @@ TEST(BoutResult, AnnouncementsAndLevelChanges) {
       {"vennor", {4, false}, {"thewinner.wav", "andnew.wav", "championof.wav", "level.wav", "4.wav", "bronto.wav"},
        {"GBell cheer4.wav", "GVoice laugh04.wav"}, 1, 2, 0},
       {"vennor", {8, false}, {"wnc8core.wav"}, {"GBell cheer4.wav", "GVoice laugh08.wav"}, 1, 6, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " level " + std::to_string(c.outcome.level) + (c.outcome.won ? " won" : " lost") +
@@ -222,6 +224,7 @@ TEST(OptionsMenu, NavigationWrapsAndEnterCarriesOutTheEntry) {
     std::vector<std::string> announced;  // the entry names, in order
     std::int16_t choice;
   } cases[] = {
+      // clang-format off
       {"enter during the lead-in", "on load introduction.wav +100 enter", {}, {"sc.wav"}, 1},
       {"enter during the prompt", "on load options.wav +100 enter", {}, {"sc.wav"}, 1},
       {"up during the prompt", "on load options.wav +100 up", {"enter"}, {"rl1.wav"}, 6},
@@ -231,6 +234,7 @@ TEST(OptionsMenu, NavigationWrapsAndEnterCarriesOutTheEntry) {
        {"sc.wav", "rl1.wav", "sc.wav", "sx.wav", "sc.wav", "sx.wav", "cws.wav"}, 3},
       {"other keys are ignored", "on load sc.wav +300 a\non load sc.wav +600 space\non load sc.wav +900 enter", {},
        {"sc.wav"}, 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +283,7 @@ TEST(OptionsMenu, EveryEntry) {
     std::int16_t next_level;  // -1: the program ends
     std::vector<std::string> after_entry;  // loads after the entry's name
   } cases[] = {
+      // clang-format off
       {"korlu", {4, true}, 1, std::nullopt, korlu(5), 5, {}},
       {"korlu", {2, false}, 1, std::nullopt, korlu(1), 1, {}},
       {"korlu", {9, false}, 1, korlu(9), korlu(7), 7, {}},
@@ -295,6 +300,7 @@ TEST(OptionsMenu, EveryEntry) {
       {"vennor", {5, false}, 5, vennor(4, 3), vennor(4, 3), 4,
        {"GVoice startingatlevel.wav", "GVoice 04.wav", "GVoice with.wav", "GVoice 03.wav", "GVoice minuterounds.wav"}},
       {"vennor", {2, true}, 6, std::nullopt, std::nullopt, 10, {}},
+      // clang-format on
   };
   const char* names[] = {"", "sc.wav", "sx.wav", "cws.wav", "xws.wav", "rps.wav", "rl1.wav"};
   for (const auto& c : cases) {

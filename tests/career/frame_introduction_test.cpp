@@ -100,6 +100,7 @@ TEST(Introduction, KorluCuesAndTimes) {
   };
   const std::vector<Cue> blue{{"GCue", "dane.wav", 201}, {"GArena", "cheer1.wav", 1251}};
   const Case cases[] = {
+      // clang-format off
       {1, Join(Join(Join(Opening("1.wav"), blue), BlackCornerWords(201)),
                Join({{"GCue", "1.wav", 201}, {"GCue", "scarecrow.wav", 201}, {"GArena", "cheer2.wav", 1751},
                      {"GCue", "lol01.wav", 4751}},
@@ -126,6 +127,7 @@ TEST(Introduction, KorluCuesAndTimes) {
                 {"GArena", "cheer2.wav", 16501},
                 {"GCue", "lol09.wav", 4751}},
                Closing(201))},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
@@ -142,6 +144,7 @@ TEST(Introduction, VennorCuesAndTimes) {
   // The challenger's laugh is followed by a pause of 1000 ms.
   const std::vector<Cue> black{{"GCue", "dangerous.wav", 201}, {"GArena", "cheer1.wav", 2501}};
   const Case cases[] = {
+      // clang-format off
       {1, Join(Join(Join(Opening("1.wav"), {{"GCue", "fivepack.wav", 201},
                                             {"GArena", "cheer2.wav", 1501},
                                             {"GCue", "laugh01.wav", 4751}}),
@@ -166,6 +169,7 @@ TEST(Introduction, VennorCuesAndTimes) {
                 {"GCue", "ibc8dangerous.wav", 201 + 1001},
                 {"GArena", "cheer1.wav", 16001}},
                Closing(4751))},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));

@@ -120,8 +120,10 @@ TEST(DuophonOnRealHost, SilentWhileAnotherWindowHasTheFocus) {
   DuophonFolder duophon({}, 500, 5000);
   const std::string recording = duophon.folder().PathOf("played.raw");
   ChildRun run;
+  // clang-format off
   run.argv = {kXvfbRun, "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", kFocusAwayAndBack, "session",
               duophon.program()};
+  // clang-format on
   run.set_env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording};
   run.unset_env = {"SDL_VIDEODRIVER"};
   run.output_folder = duophon.folder().path();

@@ -56,9 +56,11 @@ ChildResult RunSession(const std::string& script, const std::vector<std::string>
                        const std::vector<std::string>& env, const std::string& output_folder,
                        std::chrono::milliseconds limit) {
   ChildRun run;
+  // clang-format off
   run.argv = {RINGCALL_XVFB_RUN, "-a", "-s", "-screen 0 1024x768x24", "sh", "-c",
               std::string(kWaitFor) + script + "\n\"$(dirname \"$1\")/wineserver\" -k 2>/dev/null\n",
               "session", RINGCALL_WINE};
+  // clang-format on
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.set_env = {"WINEPREFIX=" RINGCALL_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
   run.set_env.insert(run.set_env.end(), env.begin(), env.end());
@@ -192,8 +194,10 @@ TEST(WindowsRelease, KorluSavesThroughTheOptionsMenuAsLinuxDoes) {
   {
     std::ofstream(linux_dir.PathOf("keys.txt")) << "100 esc\n+1500 c\nonce on load options.wav +100 enter\n";
     ChildRun run;
+    // clang-format off
     run.argv = {"sh", "-c", "cd \"$1\" && exec \"$2\" korlu --keys keys.txt --folder \"$3\" --max-ms 400000",
                 "simulate", linux_dir.path(), RINGCALL_SIMULATE, RINGCALL_PACK_DIR};
+    // clang-format on
     run.output_folder = linux_dir.path();
     const ChildResult result = RunChild(run);
     ASSERT_TRUE(result.exited) << result.err;

@@ -110,6 +110,7 @@ TEST_F(ProgramRun, AFailureEndsTheRunWithStatus1AndAOneLineReport) {
     std::function<void(ProbeProgram&)> act;
     std::string report;
   } cases[] = {
+      // clang-format off
       {"missing file", buffer_flags::kAll, [](ProbeProgram& p) { p.LoadSound(p.A, "missing.wav"); },
        "cannot load sound file " + folder + "/missing.wav: file not found"},
       {"not a sound file", buffer_flags::kAll, [](ProbeProgram& p) { p.LoadSound(p.A, "text.wav"); },
@@ -128,6 +129,7 @@ TEST_F(ProgramRun, AFailureEndsTheRunWithStatus1AndAOneLineReport) {
        "status on channel C, which holds no sound"},
       {"stop on an empty channel", buffer_flags::kAll, [](ProbeProgram& p) { p.StopSound(p.C); },
        "stop on channel C, which holds no sound"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     ProbeSetup setup;

@@ -200,10 +200,12 @@ TEST_F(Waits, WaitWhilePlayingOnASoundThatIsNotPlayingOnceReturnsAfterOnePass) {
     const char* name;
     std::function<void(ProbeProgram&)> prepare;
   } cases[] = {
+      // clang-format off
       {"ended", [](ProbeProgram& p) { p.PlayOnce(p.A); p.BusyWaitWhilePlaying(p.A); }},
       {"looping", [](ProbeProgram& p) { p.PlayLoop(p.A); }},
       {"stopped", [](ProbeProgram& p) { p.PlayOnce(p.A); p.StopSound(p.A); }},
       {"never started", [](ProbeProgram&) {}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ProbeRun run = Run("", [&](ProbeProgram& p) {
@@ -363,6 +365,7 @@ TEST_F(Waits, StereoPairPlaysTheRightCopyFirstThenTheLeftAfterTheGap) {
     PairOptions options;
     std::vector<std::string> lines;
   } cases[] = {
+      // clang-format off
       {"1 ms gap", "", PairOptions{.gap_ms = 1},
        {"0 A load t500.wav", "0 A pan 1800", "0 A play once", "2 B load t500.wav", "2 B pan -1800", "2 B play once"}},
       {"40 ms gap, looping, with volume", "", PairOptions{.gap_ms = 40, .volume = -600, .loop = true},
@@ -376,6 +379,7 @@ TEST_F(Waits, StereoPairPlaysTheRightCopyFirstThenTheLeftAfterTheGap) {
       {"volume for the right copy alone", "", PairOptions{.gap_ms = 1, .right_volume = -300},
        {"0 A load t500.wav", "0 A pan 1800", "0 A volume -300", "0 A play once", "2 B load t500.wav",
         "2 B pan -1800", "2 B play once"}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ProbeRun run = Run(c.keys, [&](ProbeProgram& p) { p.StereoPair(p.A, p.B, "t500.wav", c.options); });

@@ -163,6 +163,7 @@ TEST(WavLoader, DecodesEveryAcceptedEncoding) {
     int rate;
     std::vector<float> samples;  // interleaved
   } cases[] = {
+      // clang-format off
       {"8-bit PCM, mono", Wav(Fmt(1, 1, 8000, 8), {0x80, 0xC0, 0x40, 0xFF, 0x00}), 1, 8000,
        {0.0f, 0.5f, -0.5f, 127.0f / 128, -1.0f}},
       {"16-bit PCM, stereo", Wav(Fmt(1, 2, 44100, 16), Samples16({0, 16384, -16384, 32767, -32768, 8192})),
@@ -187,6 +188,7 @@ TEST(WavLoader, DecodesEveryAcceptedEncoding) {
        Riff({{"LIST", {'a', 'b', 'c'}, std::nullopt}, FmtChunk(Fmt(1, 1, 32000, 16)), {"junk", Bytes(6, 0xEE), std::nullopt},
              {"data", Samples16({-8192, 8192}), std::nullopt}}),
        1, 32000, {-0.25f, 0.25f}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     std::shared_ptr<const SoundData> sound;

@@ -225,6 +225,7 @@ const std::vector<std::string> kPowerOn{"button.wav", "poweron.wav", "post.wav",
 INSTANTIATE_TEST_SUITE_P(
     Trainer, ClipSequence,
     ::testing::Values(
+        // clang-format off
         // After the last clip the program idles: only Ctrl+P does anything.
         ClipCase{"EnterThroughAllThenIdle", {}, "on load intro15.wav +500 esc\non load intro15.wav +600 enter\n"
                  "on load intro15.wav +700 j\non load intro15.wav +800 ctrl+p",
@@ -242,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"EnterDuringAPowerOnSoundEndsTheInterlude", {"intro15"}, "on load poweron.wav +50 enter",
                  Clips({}, {"button.wav", "poweron.wav"})},
         ClipCase{"EscapeDuringTheInterludeDoesNotEndIt", {"intro15"}, "on load intro14.wav +50 esc", Clips({}, kPowerOn)}),
+        // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClipSequence, TheInterludePausesAndTheKeyThatEndsItCutsTheLastClip) {

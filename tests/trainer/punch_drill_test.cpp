@@ -180,6 +180,7 @@ Lines Then(Lines first, const Lines& more) {
 INSTANTIATE_TEST_SUITE_P(
     Trainer, Chords,
     ::testing::Values(
+        // clang-format off
         ChordCase{"RightChordDuringThePunch", "j", "once on load jabhead.wav +50 ctrl+g", Then(kBlocked, {"tooslow.wav"})},
         ChordCase{"RightChordInThePauseBefore", "j", "once on load defendyourself.wav +400 ctrl+g",
                   Then(kBlocked, {"tooslow.wav"})},
@@ -208,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Then(kMissed, {"tooslow.wav"})},
         ChordCase{"CounterToTheRightJab", "i", "once on load jabhead.wav +50 ctrl+j\nonce on load defense.wav +100 shift+g",
                   Then(kBlocked, {"hit.wav", "ouch.wav"})}),
+        // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Drill, AChordDuringThePunchCutsItAndSkipsTheReactionButNotTheSwing) {

@@ -249,10 +249,12 @@ TEST_F(Korlusounds, EachEffectIsPlayedWithItsTreatment) {
     int frequency;  // 0: the file's own rate, never set
     int first_pan, last_pan;  // 0, 0: no sweep
   } treatments[] = {
+      // clang-format off
       {"step.wav", 0, 0, 0},       {"jabhead.wav", 0, 800, -1000},      {"hookhead.wav", 0, -800, 1000},
       {"jabhead.wav", 14000, 800, -1000}, {"hookhead.wav", 14000, -800, 1000}, {"swing75.wav", 0, 0, 0},
       {"block.wav", 0, 0, 0},      {"misshead.wav", 0, 0, 0},           {"misshead.wav", 14000, 0, 0},
       {"defense.wav", 0, 0, 0},    {"dizzy.wav", 0, 0, 0},              {"hitcanvas.wav", 0, 0, 0},
+      // clang-format on
   };
   for (int entry = 1; entry <= 12; ++entry) {
     const auto& t = treatments[entry - 1];
