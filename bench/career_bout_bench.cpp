@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   bot.counter_skill = 0;
   std::vector<double> ratios;
   for (int i = 0; i < runs; ++i) {
-    bot.seed = static_cast<std::uint64_t>(i + 1);
+    bot.seed = static_cast<std::uint64_t>(i) + 1;
     std::vector<std::unique_ptr<SimulationAgent>> agents = FindProgram("korlu")->agents(bot);
     BoutClock clock;
     SimulationOptions options;

@@ -23,6 +23,7 @@ Played Play(CareerFixture& fixture, BotOptions bot, const std::string& keys, Tic
   bot.report = fixture.work_dir() + "/report.txt";
   std::vector<std::unique_ptr<SimulationAgent>> agents = FindProgram(fixture.game())->agents(bot);
   std::vector<SimulationAgent*> raw;
+  raw.reserve(agents.size());
   for (auto& a : agents) raw.push_back(a.get());
   Played played;
   played.run = fixture.Run(keys, max_ms, seed, raw);

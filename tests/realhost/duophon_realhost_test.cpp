@@ -83,7 +83,8 @@ TEST(DuophonOnRealHost, PlaysLeftCentreRightAndEndsByItself) {
   EXPECT_EQ(result.status, 0) << result.err;
 
   const std::vector<float> played = ReadRecording(recording);
-  const double seconds = static_cast<double>(played.size() / 2) / kDeviceRate;
+  const std::size_t frames = played.size() / 2;  // the recording is interleaved stereo
+  const double seconds = static_cast<double>(frames) / kDeviceRate;
   // 150 ms + three 400 ms words + 150 ms + 600 ms of silence, plus start-up.
   EXPECT_GT(seconds, 1.6);
   EXPECT_LT(seconds, 30.0);

@@ -104,6 +104,7 @@ for program in korlu vennor draxil korlusounds duophon; do "$1" "$2/$program.exe
 )sh", {kRelease}, {}, out.path(), 180s);
   ASSERT_FALSE(result.timed_out) << result.err;
   // Windows ends a line of text with CR LF.
+  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each name is joined to the version on purpose
   const std::vector<std::string> expected = {"korlu " RINGCALL_VERSION, "vennor " RINGCALL_VERSION,
                                              "draxil " RINGCALL_VERSION, "korlusounds " RINGCALL_VERSION,
                                              "duophon " RINGCALL_VERSION};

@@ -28,7 +28,7 @@ auto Of(Kind kind, std::string_view channel = {}) {
 
 class Waits : public ::testing::Test {
  protected:
-  ProbeRun Run(const std::string& keys, std::function<void(ProbeProgram&)> script) {
+  ProbeRun Run(const std::string& keys, const std::function<void(ProbeProgram&)>& script) {
     ProbeSetup setup;
     setup.keys = keys;
     setup.script = [script](ProbeProgram& p) {

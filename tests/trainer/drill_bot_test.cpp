@@ -32,6 +32,7 @@ Outcome BotRound(const std::string& entry, double skill, double counter_skill = 
   options.seed = seed;
   auto agents = FindProgram("draxil")->agents(options);
   std::vector<SimulationAgent*> raw;
+  raw.reserve(agents.size());
   for (auto& a : agents) raw.push_back(a.get());
   const SimRun run = fixture.Run("100 ctrl+p\nonce on load punchscan.wav +100 " + entry + "\n" + more_keys +
                                      "once on load morepunches.wav +100 shift+esc\n",

@@ -18,7 +18,6 @@ namespace {
 
 using Kind = TraceEvent::Kind;
 
-constexpr Tick kOpeningEnd = 500;
 constexpr Tick kEntry1Done = 1000;
 
 std::string Announcement(int entry) {

@@ -173,9 +173,11 @@ void AddRoom(Samples& x, int rate, const RoomSpec& room) {
   const double damp = std::clamp(room.damping, 0.0, 0.95);
 
   std::vector<Delay> combs;
+  combs.reserve(kCombs.size());
   std::vector<double> comb_lp(kCombs.size(), 0.0);
   for (int c : kCombs) combs.emplace_back(static_cast<std::size_t>(c * scale));
   std::vector<Delay> allpasses;
+  allpasses.reserve(kAllpasses.size());
   for (int a : kAllpasses) allpasses.emplace_back(static_cast<std::size_t>(a * rate / 44100.0));
   Delay predelay(MsToSamples(room.predelay_ms, rate) + 1);
 
