@@ -42,17 +42,17 @@ struct PanSweep {
 };
 
 struct Punch {
-  std::int16_t side = 0;        // kLeftSide, kRightSide or kCentre
-  int footstep_pan = 0;         // unused in the centre: the step stays as loaded
-  std::string_view sound;       // the punch
-  bool body = false;            // played at kBodyPunchHz
-  PanSweep sweep;               // set right after the punch starts; step 0 in the centre: none
+  std::int16_t side = 0;   // kLeftSide, kRightSide or kCentre
+  int footstep_pan = 0;    // unused in the centre: the step stays as loaded
+  std::string_view sound;  // the punch
+  bool body = false;       // played at kBodyPunchHz
+  PanSweep sweep;          // set right after the punch starts; step 0 in the centre: none
   // The opponent lands it: the sound, and the wait before the crowd's cheer ends.
   std::string_view hit;
   int hit_cheer_wait = 0;
   // The player defends it: the chord, and how the defence sounds.
   Chord defence;
-  std::string_view defended;    // "block.wav" for a blocked jab, "misshead.wav" for a miss
+  std::string_view defended;      // "block.wav" for a blocked jab, "misshead.wav" for a miss
   bool defended_pitched = false;  // the defended sound at kBodyPunchHz
   Chord counter;
   // The trainer's words, sound names without ".wav": the punch's name, then

@@ -34,7 +34,7 @@ struct SpeechDispatcher {
 };
 
 const SpeechDispatcher* LoadSpeechDispatcher() {
-  static const SpeechDispatcher* loaded = [] () -> const SpeechDispatcher* {
+  static const SpeechDispatcher* loaded = []() -> const SpeechDispatcher* {
     void* library = dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
     static SpeechDispatcher functions;

@@ -27,7 +27,6 @@ void FillTrainerTables(TrainerTables& t) {
   // clang-format on
 
   for (int n = 1; n <= 9; ++n) t.DigitWord[n] = std::to_string(n);
-
 }
 
 }  // namespace ringcall::trainer

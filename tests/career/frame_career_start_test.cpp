@@ -70,10 +70,10 @@ TEST(CareerStart, SavedGamePromptTakesROrC) {
     const char* name;
     const char* game;
     const char* save;
-    std::string keys;          // relative to the prompt's start
-    Tick decided_after;        // ms after the prompt's start at which R or C acts
-    bool during;               // the key cuts the prompt short
-    const char* level;         // what the introduction names
+    std::string keys;                // relative to the prompt's start
+    Tick decided_after;              // ms after the prompt's start at which R or C acts
+    bool during;                     // the key cuts the prompt short
+    const char* level;               // what the introduction names
     std::vector<std::string> voice;  // vennor's GVoice, up to the farewell
   };
   const std::string other_keys =

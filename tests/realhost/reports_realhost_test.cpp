@@ -116,7 +116,8 @@ TEST(ReportsOnRealHost, SpokenWordForWordAndTheBoxNeverHolds) {
     ASSERT_NE(at, std::string::npos) << result.err;
     const std::string line = result.err.substr(at + prefix.size(), result.err.find('\n', at) - at - prefix.size());
     EXPECT_NE(line.find(c.cause), std::string::npos) << line;
-    for (const std::string& name : c.left_out) EXPECT_NE(line.find(duophon.folder().PathOf(name)), std::string::npos) << line;
+    for (const std::string& name : c.left_out)
+      EXPECT_NE(line.find(duophon.folder().PathOf(name)), std::string::npos) << line;
     const std::vector<std::string> heard = speech.Heard();
     ASSERT_EQ(heard.size(), 1u) << result.err;
     EXPECT_EQ(heard[0], std::string(c.service) + ": duophon has stopped. " + line);

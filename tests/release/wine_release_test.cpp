@@ -44,10 +44,10 @@ bool HaveWine() {
   return !std::string(RINGCALL_WINE).empty() && !std::string(RINGCALL_CROSS_CXX).empty() &&
          !std::string(RINGCALL_XVFB_RUN).empty() && !std::string(RINGCALL_XDOTOOL).empty();
 }
-#define SKIP_WITHOUT_WINE()                                                                              \
-  if (!HaveWine()) {                                                                                     \
-    GTEST_SKIP() << "needs Wine (wine64), the mingw-w64 cross compiler, xvfb-run and xdotool; "          \
-                    "tools/setup-debian.sh installs them";                                               \
+#define SKIP_WITHOUT_WINE()                                                                     \
+  if (!HaveWine()) {                                                                            \
+    GTEST_SKIP() << "needs Wine (wine64), the mingw-w64 cross compiler, xvfb-run and xdotool; " \
+                    "tools/setup-debian.sh installs them";                                      \
   }
 
 // Runs `script` (after the helpers above) with sh on a virtual display; its
@@ -101,7 +101,8 @@ TEST(WindowsRelease, EveryProgramShowsItsVersion) {
   TempFolder out;
   const ChildResult result = RunSession(R"sh(
 for program in korlu vennor draxil korlusounds duophon; do "$1" "$2/$program.exe" --version; done
-)sh", {kRelease}, {}, out.path(), 180s);
+)sh",
+                                        {kRelease}, {}, out.path(), 180s);
   ASSERT_FALSE(result.timed_out) << result.err;
   // Windows ends a line of text with CR LF.
   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each name is joined to the version on purpose
@@ -206,9 +207,9 @@ TEST(WindowsRelease, KorluSavesThroughTheOptionsMenuAsLinuxDoes) {
   const std::string linux_saved = ReadAll(linux_dir.PathOf("korlu.com"));
   ASSERT_NE(linux_saved, saved_before) << "the simulated run saved nothing";
 
-  const ChildResult result = RunSession(kKorluSession, {kRelease + "/korlu.exe", windows_dir.path()},
-                                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windows_dir.PathOf("played.raw")},
-                                        windows_dir.path(), 480s);
+  const ChildResult result = RunSession(
+      kKorluSession, {kRelease + "/korlu.exe", windows_dir.path()},
+      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windows_dir.PathOf("played.raw")}, windows_dir.path(), 480s);
   ASSERT_FALSE(result.timed_out) << result.out << result.err;
   EXPECT_NE(Value(result.out, "window"), "") << result.out << result.err;
   EXPECT_EQ(Value(result.out, "status"), "0") << result.out << result.err;
@@ -236,9 +237,9 @@ TEST(WindowsRelease, DraxilOpensThePunchScanAndLeavesOnShiftEscape) {
   ReleaseCopy release({"punchscan.wav"});
   release.folder().AddTone("punchscan.wav", {.ms = 2000, .hz = 2000});
   const std::string recording = release.PathOf("played.raw");
-  const ChildResult result = RunSession(kDraxilSession, {release.PathOf("draxil.exe")},
-                                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording},
-                                        release.folder().path(), 300s);
+  const ChildResult result =
+      RunSession(kDraxilSession, {release.PathOf("draxil.exe")},
+                 {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording}, release.folder().path(), 300s);
   ASSERT_FALSE(result.timed_out) << result.out << result.err;
   EXPECT_EQ(Value(result.out, "status"), "0") << result.out << result.err;
   EXPECT_GT(LargestToneShare(ReadRecording(recording), 2000), 0.5) << "the punch scan's announcement was not heard";

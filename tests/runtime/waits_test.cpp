@@ -191,8 +191,9 @@ TEST_F(Waits, HoldPlayingStopKeyStopsEveryChannelAndEndsInTheSamePass) {
   });
   EXPECT_EQ(run.At("held").time, 120);
   EXPECT_EQ(playing, (std::vector<bool>{false, false}));
-  EXPECT_EQ(run.Lines([](const Event& e) { return e.time == 120 && e.kind != Kind::kEnd; }),
-            (std::vector<std::string>{"120 key 13 0", "120 A play once", "120 B play once", "120 A stop", "120 B stop"}));
+  EXPECT_EQ(
+      run.Lines([](const Event& e) { return e.time == 120 && e.kind != Kind::kEnd; }),
+      (std::vector<std::string>{"120 key 13 0", "120 A play once", "120 B play once", "120 A stop", "120 B stop"}));
 }
 
 TEST_F(Waits, WaitWhilePlayingOnASoundThatIsNotPlayingOnceReturnsAfterOnePass) {
@@ -266,7 +267,7 @@ TEST_F(Waits, SweepPanSetsEveryPanAtOnceWithoutPumping) {
   } cases[] = {
       {800, -1000, -1, 1801, -1000},
       {-800, 1000, 1, 1801, 1000},
-      {0, 10, 3, 4, 9},    // stops before passing `to`
+      {0, 10, 3, 4, 9},  // stops before passing `to`
       {0, -10, -4, 3, -8},
       {5, 5, 1, 1, 5},
   };
