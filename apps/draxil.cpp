@@ -1,6 +1,7 @@
-#include "runtime/sdl_host.h"
 #include "trainer/draxil.h"
+#include "runtime/sdl_host.h"
 
 int main(int argc, char** argv) {
-  return ringcall::RunOnRealHost({"draxil", ringcall::trainer::MakeDraxil, ringcall::trainer::DraxilSounds}, argc, argv);
+  return ringcall::RunOnRealHost({"draxil", ringcall::trainer::MakeDraxil, ringcall::trainer::DraxilSounds}, argc,
+                                 argv);
 }

@@ -1,6 +1,7 @@
-#include "utilities/speaker_test.h"
 #include "runtime/sdl_host.h"
+#include "utilities/speaker_test.h"
 
 int main(int argc, char** argv) {
-  return ringcall::RunOnRealHost({"duophon", ringcall::utilities::MakeSpeakerTest, ringcall::utilities::SpeakerTestSounds}, argc, argv);
+  return ringcall::RunOnRealHost(
+      {"duophon", ringcall::utilities::MakeSpeakerTest, ringcall::utilities::SpeakerTestSounds}, argc, argv);
 }

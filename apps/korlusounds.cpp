@@ -1,6 +1,7 @@
-#include "utilities/sound_browser.h"
 #include "runtime/sdl_host.h"
+#include "utilities/sound_browser.h"
 
 int main(int argc, char** argv) {
-  return ringcall::RunOnRealHost({"korlusounds", ringcall::utilities::MakeSoundBrowser, ringcall::utilities::SoundBrowserSounds}, argc, argv);
+  return ringcall::RunOnRealHost(
+      {"korlusounds", ringcall::utilities::MakeSoundBrowser, ringcall::utilities::SoundBrowserSounds}, argc, argv);
 }

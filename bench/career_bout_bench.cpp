@@ -32,7 +32,8 @@ std::string MakeToneFolder() {
   constexpr int kRate = 22050;
   std::vector<float> frames(2 * kRate / 5);
   for (std::size_t i = 0; i < frames.size() / 2; ++i) {
-    frames[2 * i] = frames[2 * i + 1] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / kRate));
+    frames[2 * i] = frames[2 * i + 1] =
+        0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / kRate));
   }
   for (const std::string& name : FindProgram("korlu")->sounds()) {
     WavWriter out(pattern + "/" + name, kRate);
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   bot.counter_skill = 0;
   std::vector<double> ratios;
   for (int i = 0; i < runs; ++i) {
-    bot.seed = static_cast<std::uint64_t>(i + 1);
+    bot.seed = static_cast<std::uint64_t>(i) + 1;
     std::vector<std::unique_ptr<SimulationAgent>> agents = FindProgram("korlu")->agents(bot);
     BoutClock clock;
     SimulationOptions options;
@@ -89,8 +90,9 @@ int main(int argc, char** argv) {
     }
     const double bout_ms = static_cast<double>(clock.result - clock.first_round);
     ratios.push_back(bout_ms / wall_ms);
-    std::printf("run %d: bout %.1f virtual minutes, whole run %.1f virtual minutes, simulated in %.1f ms: %.0fx real time\n",
-                i + 1, bout_ms / 60000, static_cast<double>(result.end_time) / 60000, wall_ms, bout_ms / wall_ms);
+    std::printf(
+        "run %d: bout %.1f virtual minutes, whole run %.1f virtual minutes, simulated in %.1f ms: %.0fx real time\n",
+        i + 1, bout_ms / 60000, static_cast<double>(result.end_time) / 60000, wall_ms, bout_ms / wall_ms);
   }
   std::sort(ratios.begin(), ratios.end());
   std::printf("median: a 12-round korlu bout simulates %.0fx faster than real time (goal: at least 1000x)\n",

@@ -48,11 +48,13 @@ struct Press {
 
 int g_presses = 50;
 std::vector<Press> g_log;
-std::atomic<int> g_index{0};        // the press the script is serving
-std::atomic<bool> g_ready{false};   // the script waits for keys
-std::atomic<bool> g_done{false};    // the driver has pressed its last key
+std::atomic<int> g_index{0};       // the press the script is serving
+std::atomic<bool> g_ready{false};  // the script waits for keys
+std::atomic<bool> g_done{false};   // the driver has pressed its last key
 
-std::int64_t Stamp() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+std::int64_t Stamp() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 class Probe final : public ringcall::Program {
  public:
@@ -102,7 +104,8 @@ void Drive(ringcall::SdlHost* host) {
   std::uniform_int_distribution<int> pause_us(100'000, 200'000);
   for (int i = 0; i < g_presses; ++i) {
     const auto give_up = Clock::now() + std::chrono::seconds(5);
-    while (!(g_ready && g_index.load() == i) && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!(g_ready && g_index.load() == i) && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A random moment, so that presses fall anywhere within the device's period.
     std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
     g_log[i].sent = Stamp();

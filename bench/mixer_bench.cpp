@@ -123,8 +123,8 @@ struct VoiceSetting {
 };
 
 VoiceSetting Setting(int v) {
-  static const int kFrequencies[] = {0, 14000, 30000, 11025, 0, 22050, 48000, 8000,
-                                     16000, 0, 26000, 12000, 44100, 0, 19000, 33075};
+  static const int kFrequencies[] = {0,     14000, 30000, 11025, 0,     22050, 48000, 8000,
+                                     16000, 0,     26000, 12000, 44100, 0,     19000, 33075};
   return {kFrequencies[v], -1800 + 240 * v, -50 * v};
 }
 
@@ -146,8 +146,9 @@ std::shared_ptr<const SoundData> CompareSound(bool doubled = true) {
   for (std::int64_t i = 0; i < sound->frames; ++i) {
     noise = noise * 1664525u + 1013904223u;
     const double t = static_cast<double>(i) / kSourceRate;
-    sound->samples[static_cast<std::size_t>(i)] = static_cast<float>(
-        0.25 * std::sin(2 * M_PI * 330 * t) + 0.2 * std::sin(2 * M_PI * 2750 * t) + 0.05 * ((noise >> 8) / 8388608.0 - 1));
+    sound->samples[static_cast<std::size_t>(i)] =
+        static_cast<float>(0.25 * std::sin(2 * M_PI * 330 * t) + 0.2 * std::sin(2 * M_PI * 2750 * t) +
+                           0.05 * ((noise >> 8) / 8388608.0 - 1));
   }
   if (doubled) ringcall::resampler::AddDoubled(*sound);
   return sound;
@@ -198,8 +199,10 @@ class OpenAlLoopback {
     device_ = open(nullptr);
     if (device_ == nullptr) return;
     // Plain stereo panning, as ours: no HRTF, no output limiter.
+    // clang-format off
     std::vector<ALCint> attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                       ALC_FREQUENCY, kDeviceRate, ALC_HRTF_SOFT, ALC_FALSE};
+    // clang-format on
     if (alcIsExtensionPresent(device_, "ALC_SOFT_output_limiter") != ALC_FALSE) {
       attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
     }

@@ -61,7 +61,9 @@ double CpuSeconds() {
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);  // every thread: the script and the audio callback
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 #endif
@@ -188,10 +190,9 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
-  const ringcall::RealProgram bench{"realhost_wait_bench",
-                                    [](ringcall::Runtime& rt) -> std::unique_ptr<ringcall::Program> {
-                                      return std::make_unique<WaitBench>(rt);
-                                    },
-                                    nullptr};
+  const ringcall::RealProgram bench{
+      "realhost_wait_bench",
+      [](ringcall::Runtime& rt) -> std::unique_ptr<ringcall::Program> { return std::make_unique<WaitBench>(rt); },
+      nullptr};
   return ringcall::RunOnRealHost(bench, 1, argv);
 }

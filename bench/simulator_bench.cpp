@@ -33,7 +33,8 @@ void WriteTone(const std::string& path, int ms, double hz) {
   WavWriter out(path, kRate);
   std::vector<float> frames(static_cast<std::size_t>(2 * kRate * ms / 1000));
   for (std::size_t i = 0; i < frames.size() / 2; ++i) {
-    frames[2 * i] = frames[2 * i + 1] = static_cast<float>(0.3 * std::sin(2 * M_PI * hz * static_cast<double>(i) / kRate));
+    frames[2 * i] = frames[2 * i + 1] =
+        static_cast<float>(0.3 * std::sin(2 * M_PI * hz * static_cast<double>(i) / kRate));
   }
   out.Write(frames.data(), frames.size() / 2);
   out.Close();

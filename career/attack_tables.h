@@ -28,8 +28,8 @@ inline constexpr std::array<std::array<LandedSound, 2>, 4> kLandedSounds{{
 inline constexpr std::int16_t kLastLightLevel = 3;
 
 // The referee's count.
-inline constexpr std::array<std::string_view, 11> kCountWords{
-    "", "one.wav", "two.wav", "three.wav", "four.wav", "five.wav", "six.wav", "seven.wav", "eight.wav", "nine.wav",
-    "ten.wav"};
+inline constexpr std::array<std::string_view, 11> kCountWords{"",          "one.wav",  "two.wav", "three.wav",
+                                                              "four.wav",  "five.wav", "six.wav", "seven.wav",
+                                                              "eight.wav", "nine.wav", "ten.wav"};
 
 }  // namespace ringcall::career

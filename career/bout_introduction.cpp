@@ -92,9 +92,10 @@ void CareerGame::AnnounceBlackCornerLevel() {
 }
 
 std::vector<std::string> IntroductionSounds(const Ruleset& rules) {
-  std::vector<std::string> names{"crowd.wav",       "ladiesandgentlemen.wav", "bout.wav",      "thechampionshipbout.wav",
-                                 "introducing.wav", "bluecorner.wav",         "blackcorner.wav", "thechampionof.wav",
-                                 "level.wav",       "cleanfight.wav"};
+  std::vector<std::string> names{
+      "crowd.wav",       "ladiesandgentlemen.wav", "bout.wav",        "thechampionshipbout.wav",
+      "introducing.wav", "bluecorner.wav",         "blackcorner.wav", "thechampionof.wav",
+      "level.wav",       "cleanfight.wav"};
   for (std::int16_t level = 1; level < rules.championship; ++level) names.emplace_back(kLevelNumber[level]);
   for (std::int16_t level = 1; level <= rules.championship; ++level) {
     for (const CornerCall* call : {&rules.blue_corner[level], &rules.black_corner[level]}) {

@@ -127,10 +127,10 @@ void CareerGame::AttackCycle() {
 }
 
 std::vector<std::string> BoutSounds(const Ruleset& rules) {
-  std::vector<std::string> names{"step.wav",  "jabhead.wav",  "hookhead.wav", "bell.wav",     "block.wav",
-                                 "misshead.wav", "defense.wav", "hmmid.wav",  "hmhead.wav",   "hmuc.wav",
-                                 "cheer4.wav", "dizzy.wav",    "hitcanvas.wav", "endcrowdstart.wav",
-                                 "endcrowdloop.wav", "fight.wav", "continue.wav", "cheer3.wav"};
+  std::vector<std::string> names{
+      "step.wav",      "jabhead.wav",       "hookhead.wav",     "bell.wav",  "block.wav",    "misshead.wav",
+      "defense.wav",   "hmmid.wav",         "hmhead.wav",       "hmuc.wav",  "cheer4.wav",   "dizzy.wav",
+      "hitcanvas.wav", "endcrowdstart.wav", "endcrowdloop.wav", "fight.wav", "continue.wav", "cheer3.wav"};
   for (int round = 1; round <= kLastRound; ++round) names.push_back(RoundWord(round));
   for (std::size_t i = 1; i < kCountWords.size(); ++i) names.emplace_back(kCountWords[i]);
   for (const auto& kind : kLandedSounds) {

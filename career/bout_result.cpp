@@ -10,8 +10,7 @@
 namespace ringcall::career {
 
 namespace {
-constexpr std::array<std::string_view, 4> kTitleKept{"thewinner.wav", "andstill.wav", "thechampionof.wav",
-                                                     "level.wav"};
+constexpr std::array<std::string_view, 4> kTitleKept{"thewinner.wav", "andstill.wav", "thechampionof.wav", "level.wav"};
 constexpr std::array<std::string_view, 4> kTitleTaken{"thewinner.wav", "andnew.wav", "championof.wav", "level.wav"};
 
 constexpr std::int16_t kQuit = vk::Letter('Q'), kReturn = vk::Letter('R');
@@ -34,8 +33,7 @@ void CareerGame::AnnounceLevelNumber() {
 void CareerGame::AnnounceWinner(bool title_kept) {
   if (GLevel == rules_.championship) {
     const ChampionshipSounds& sounds = rules_.championship_sounds;
-    HoldCue(GCue, title_kept ? sounds.titleholder_keeps : sounds.challenger_takes,
-            rules_.result_holds.championship_ms);
+    HoldCue(GCue, title_kept ? sounds.titleholder_keeps : sounds.challenger_takes, rules_.result_holds.championship_ms);
   } else {
     AnnounceWords(title_kept ? kTitleKept : kTitleTaken);
     AnnounceLevelNumber();
@@ -49,7 +47,9 @@ void CareerGame::CheerPair(std::string_view sound) {
 
 void CareerGame::FadeEndCrowd(int step) { FadePair(GArena, GEcho, step, -3000); }
 
-void CareerGame::LowerLevelAfterLoss() { GLevel = GLevel < 3 ? std::int16_t{1} : static_cast<std::int16_t>(GLevel - 2); }
+void CareerGame::LowerLevelAfterLoss() {
+  GLevel = GLevel < 3 ? std::int16_t{1} : static_cast<std::int16_t>(GLevel - 2);
+}
 
 void CareerGame::BoutResult() {
   const bool championship = GLevel == rules_.championship;

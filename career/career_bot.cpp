@@ -78,8 +78,7 @@ void BoutListener::OnTrace(const TraceEvent& e) {
         OnCounterWindow(e.time);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -166,9 +165,8 @@ void BoutReporter::OnTrace(const TraceEvent& e) {
 
 void BoutReporter::Close(const char* end, const char* result) {
   const Bout& b = *bout_;
-  const int per_hit = b.level >= 1 && b.level <= rules_.championship
-                          ? rules_.hit_damage[static_cast<std::size_t>(b.level)]
-                          : 0;
+  const int per_hit =
+      b.level >= 1 && b.level <= rules_.championship ? rules_.hit_damage[static_cast<std::size_t>(b.level)] : 0;
   lines_.push_back("game=" + std::string(rules_.program) + " level=" + std::to_string(b.level) +
                    " rounds=" + std::to_string(b.rounds) + " end=" + end + " result=" + result +
                    " landed=" + std::to_string(b.landed) + " hits=" + std::to_string(b.hits) +

@@ -130,7 +130,8 @@ std::vector<std::string> FrameSounds(const Ruleset& rules) {
   if (!rules.title_last_word.empty()) names.emplace_back(rules.title_last_word);
   if (rules.player_chooses_round_length) {
     names.insert(names.end(), {"mr.wav", "startingatlevel.wav", "with.wav", "minuterounds.wav"});
-    for (std::int16_t level = 1; level <= rules.championship; ++level) names.push_back(WavName(rules.level_word[level]));
+    for (std::int16_t level = 1; level <= rules.championship; ++level)
+      names.push_back(WavName(rules.level_word[level]));
     for (std::size_t n = 1; n < rules.minute_word.size(); ++n) names.push_back(WavName(rules.minute_word[n]));
   }
   return names;

@@ -42,11 +42,11 @@ enum class BlowKind : std::int16_t { kNone = 0, kHead = 1, kBody = 2, kUppercut 
 // length, the options menu's, and the ruleset's per-level tables.
 struct CareerState {
   std::int16_t GLevel = 0;
-  std::int16_t GRoundMinutes = 0;   // where the player chooses the round length; saved
-  std::int32_t GRoundLength = 0;    // GRoundMinutes x kMinuteMs
-  std::int16_t GLostBout = 0;       // 1 after a lost bout, for the options menu
-  std::int16_t GMenuChoice = 0;     // the options menu's entry
-  std::int16_t GRestart = 0;        // 1 ends the frame's loop
+  std::int16_t GRoundMinutes = 0;  // where the player chooses the round length; saved
+  std::int32_t GRoundLength = 0;   // GRoundMinutes x kMinuteMs
+  std::int16_t GLostBout = 0;      // 1 after a lost bout, for the options menu
+  std::int16_t GMenuChoice = 0;    // the options menu's entry
+  std::int16_t GRestart = 0;       // 1 ends the frame's loop
 
   // Refilled from the ruleset by FillRuleset at every pass of the frame.
   LevelTable<std::int16_t> KnockoutThreshold{};
@@ -62,19 +62,19 @@ struct CareerState {
 // ResetBout clears the counts and the round between bouts.
 struct BoutState {
   std::int16_t GRound = 0;
-  std::int16_t GLanded = 0;         // the player's landed counters
-  std::int16_t GDamage = 0;         // the damage the player has taken
-  StandRatio GStandRatio;           // decides whether a floored boxer rises
-  Tick GRoundStart = 0;             // 0 until the round's bell
+  std::int16_t GLanded = 0;  // the player's landed counters
+  std::int16_t GDamage = 0;  // the damage the player has taken
+  StandRatio GStandRatio;    // decides whether a floored boxer rises
+  Tick GRoundStart = 0;      // 0 until the round's bell
 
   // The attack.
-  std::int16_t GPunchType = 0;      // 1..9, the shared punch table's row
-  std::int16_t GAttackSide = 0;     // kLeftSide, kRightSide or kCentre
-  std::int16_t GHitFlag = 0;        // 1: the punch landed on the player
+  std::int16_t GPunchType = 0;   // 1..9, the shared punch table's row
+  std::int16_t GAttackSide = 0;  // kLeftSide, kRightSide or kCentre
+  std::int16_t GHitFlag = 0;     // 1: the punch landed on the player
   CounterResult GCounterResult = CounterResult::kWrong;
   BlowKind landed_blow = BlowKind::kNone;  // the kind of the last counter that landed
-  std::int16_t GCounterWindow = 0;  // ms; 0 where the window is "defense.wav" itself
-  std::int16_t GReactionWindow = 0; // ms, where the windows are fixed from the punch's start
+  std::int16_t GCounterWindow = 0;         // ms; 0 where the window is "defense.wav" itself
+  std::int16_t GReactionWindow = 0;        // ms, where the windows are fixed from the punch's start
   // The side swing where it is cut at the end of the window: its start, and
   // the start, end and step of its pan sweep.
   Tick GSwingStart = 0;

@@ -30,20 +30,17 @@ SaveRead CareerGame::ReadSaveFile() {
       GLevel = content.career.level;
       if (rules_.player_chooses_round_length) GRoundMinutes = content.career.minutes;
       break;
-    case SaveRead::kBad:
-      Warn(file + ": " + content.fault + "; the saved career is not used");
-      break;
-    case SaveRead::kMissing:
-      break;
+    case SaveRead::kBad: Warn(file + ": " + content.fault + "; the saved career is not used"); break;
+    case SaveRead::kMissing: break;
   }
   return content.status;
 }
 
 void CareerGame::CheckLevel(std::string_view when) const {
   if (GLevel >= 1 && GLevel <= rules_.championship) return;
-  throw ProgramFailure(std::string(rules_.program) + " has no level " + std::to_string(GLevel) + " (its levels are 1 to " +
-                       std::to_string(rules_.championship) + "), so it cannot " + std::string(when) +
-                       ". The career stops here; the save file is unchanged.");
+  throw ProgramFailure(std::string(rules_.program) + " has no level " + std::to_string(GLevel) +
+                       " (its levels are 1 to " + std::to_string(rules_.championship) + "), so it cannot " +
+                       std::string(when) + ". The career stops here; the save file is unchanged.");
 }
 
 bool CareerGame::WriteSaveFile() {

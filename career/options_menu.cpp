@@ -97,8 +97,7 @@ bool CareerGame::CarryOutMenuEntry() {
       ResetBout();
       if (GLostBout == 1) --GLevel;
       break;
-    case kExitWithoutSaving:
-      LeaveFromMenu();
+    case kExitWithoutSaving: LeaveFromMenu();
     case kRestorePreviousSave:
       ReadSaveFile();
       if (rules_.player_chooses_round_length) {
@@ -114,8 +113,7 @@ bool CareerGame::CarryOutMenuEntry() {
       ResetBout();
       TimedWait(2000);
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }

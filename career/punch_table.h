@@ -42,17 +42,17 @@ struct PanSweep {
 };
 
 struct Punch {
-  std::int16_t side = 0;        // kLeftSide, kRightSide or kCentre
-  int footstep_pan = 0;         // unused in the centre: the step stays as loaded
-  std::string_view sound;       // the punch
-  bool body = false;            // played at kBodyPunchHz
-  PanSweep sweep;               // set right after the punch starts; step 0 in the centre: none
+  std::int16_t side = 0;   // kLeftSide, kRightSide or kCentre
+  int footstep_pan = 0;    // unused in the centre: the step stays as loaded
+  std::string_view sound;  // the punch
+  bool body = false;       // played at kBodyPunchHz
+  PanSweep sweep;          // set right after the punch starts; step 0 in the centre: none
   // The opponent lands it: the sound, and the wait before the crowd's cheer ends.
   std::string_view hit;
   int hit_cheer_wait = 0;
   // The player defends it: the chord, and how the defence sounds.
   Chord defence;
-  std::string_view defended;    // "block.wav" for a blocked jab, "misshead.wav" for a miss
+  std::string_view defended;      // "block.wav" for a blocked jab, "misshead.wav" for a miss
   bool defended_pitched = false;  // the defended sound at kBodyPunchHz
   Chord counter;
   // The trainer's words, sound names without ".wav": the punch's name, then
@@ -66,6 +66,7 @@ inline constexpr int kPunchCount = 9;
 
 // Indexed by punch type 1..9 (GPunchType); slot 0 unused.
 inline constexpr std::array<Punch, kPunchCount + 1> kPunches{{
+    // clang-format off
     {},
     // 1: left jab to the body
     {kLeftSide, -1000, "jabhead.wav", true, {800, -1000, -1}, "hmmid.wav", 500, kCtrlG, "block.wav", false, kShiftJ,
@@ -94,6 +95,7 @@ inline constexpr std::array<Punch, kPunchCount + 1> kPunches{{
     // 9: uppercut
     {kCentre, 0, "jabhead.wav", false, {0, 0, 0}, "hmuc.wav", 450, kShiftY, "misshead.wav", false, kShiftH, "uc",
      "thub", "shfty", "uc", "shfth"},
+    // clang-format on
 }};
 
 inline constexpr const Punch& PunchOf(int type) { return kPunches[static_cast<std::size_t>(type)]; }

@@ -15,8 +15,8 @@ constexpr Swing kVennorSwing{"swing50.wav", "swing25.wav", -1500, -300, 300};
 
 // The names' holds: the same when the boxer is called into his corner and
 // when he is named the winner.
-constexpr int kDaneMs = 1250;        // korlu's player
-constexpr int kDangerousMs = 2500;   // vennor's player
+constexpr int kDaneMs = 1250;       // korlu's player
+constexpr int kDangerousMs = 2500;  // vennor's player
 constexpr LevelTable<int> kKorluChampionMs{0, 1750, 1500, 1250, 1000, 1250, 1000, 1750, 1500, 0};
 }  // namespace
 
@@ -51,8 +51,8 @@ const Ruleset& KorluRules() {
       .hit_damage = {0, 1, 1, 1, 2, 2, 2, 3, 3, 3},
       .knockdown_recovery = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10},
       .player = "dane.wav",
-      .opponent = {"", "scarecrow.wav", "fivepack.wav", "congo.wav", "iceberg.wav", "bronto.wav",
-                   "blackjack.wav", "rhino.wav", "mastadon.wav", ""},
+      .opponent = {"", "scarecrow.wav", "fivepack.wav", "congo.wav", "iceberg.wav", "bronto.wav", "blackjack.wav",
+                   "rhino.wav", "mastadon.wav", ""},
       .laugh = {"", "lol01.wav", "lol02.wav", "lol03.wav", "lol04.wav", "lol05.wav", "lol06.wav", "lol07.wav",
                 "lol08.wav", "lol09.wav"},
       .championship_sounds = {"ibc9core.wav", "lsc9core.wav", "wnc9dangerous.wav"},

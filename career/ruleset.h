@@ -74,15 +74,15 @@ struct AttackPause {
 
 // How long the names are held when the winner is announced.
 struct ResultHolds {
-  int championship_ms = 0;         // the championship's single sound
-  int player_ms = 0;               // the player's name
-  LevelTable<int> opponent_ms{};   // the opponent's name, by level
+  int championship_ms = 0;        // the championship's single sound
+  int player_ms = 0;              // the player's name
+  LevelTable<int> opponent_ms{};  // the opponent's name, by level
 };
 
 struct Ruleset {
-  std::string_view program;     // "korlu"
-  std::string_view save_file;   // opened by its bare name, in the current directory
-  std::int16_t championship;    // the last level: 9 or 8
+  std::string_view program;    // "korlu"
+  std::string_view save_file;  // opened by its bare name, in the current directory
+  std::int16_t championship;   // the last level: 9 or 8
   // A level past the championship: options entry 6 sets it so that the
   // pass's increment ends the career loop and the title follows.
   std::int16_t career_over_level;
@@ -107,8 +107,8 @@ struct Ruleset {
   // The attack.
   AttackPause attack_pause;
   ReactionTiming reaction_timing;
-  LevelTable<int> reaction_window;           // ms, by level
-  LevelTable<std::int16_t> counter_window;   // ms; 0: as long as "defense.wav" plays
+  LevelTable<int> reaction_window;          // ms, by level
+  LevelTable<std::int16_t> counter_window;  // ms; 0: as long as "defense.wav" plays
   LevelTable<Swing> swing;
   // How the opponent's landed punch starts, by punch type 1..9.
   std::array<Start, 10> hit_start;
@@ -129,15 +129,15 @@ struct Ruleset {
   LevelTable<std::int16_t> hit_damage;
   LevelTable<std::int16_t> knockdown_recovery;
 
-  std::string_view player;                  // "dane.wav" / "dangerous.wav"
-  LevelTable<std::string_view> opponent;    // the level's champion (korlu) or challenger (vennor)
-  LevelTable<std::string_view> laugh;       // the opponent's laugh
+  std::string_view player;                // "dane.wav" / "dangerous.wav"
+  LevelTable<std::string_view> opponent;  // the level's champion (korlu) or challenger (vennor)
+  LevelTable<std::string_view> laugh;     // the opponent's laugh
   ChampionshipSounds championship_sounds;
 
   // vennor's word tables (empty in korlu).
-  LevelTable<std::string_view> laugh_sound;   // LaughSound, names without ".wav"
-  LevelTable<std::string_view> level_word;    // LevelWord
-  std::array<std::int16_t, 4> minute_key;     // MinuteKey[1..3]
+  LevelTable<std::string_view> laugh_sound;     // LaughSound, names without ".wav"
+  LevelTable<std::string_view> level_word;      // LevelWord
+  std::array<std::int16_t, 4> minute_key;       // MinuteKey[1..3]
   std::array<std::string_view, 4> minute_word;  // MinuteWord[1..3]
 
   // The bout introduction: the right copy of the crowd loop is set to this
@@ -148,7 +148,6 @@ struct Ruleset {
   std::optional<std::int16_t> crowd_right_volume;
   LevelTable<CornerCall> blue_corner;
   LevelTable<CornerCall> black_corner;
-
 };
 
 const Ruleset& KorluRules();
@@ -157,7 +156,7 @@ const Ruleset& VennorRules();
 // The level number "1.wav" ... "8.wav": held this long (ms) at levels 2 and 4,
 // played to its end (0) at the others. The same in both games.
 inline constexpr LevelTable<int> kLevelNumberHold{0, 0, 1840, 0, 2190, 0, 0, 0, 0, 0};
-inline constexpr LevelTable<std::string_view> kLevelNumber{"", "1.wav", "2.wav", "3.wav", "4.wav",
-                                                          "5.wav", "6.wav", "7.wav", "8.wav", ""};
+inline constexpr LevelTable<std::string_view> kLevelNumber{"",      "1.wav", "2.wav", "3.wav", "4.wav",
+                                                           "5.wav", "6.wav", "7.wav", "8.wav", ""};
 
 }  // namespace ringcall::career

@@ -52,7 +52,8 @@ class NumberReader {
     if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
 
     if (field.empty()) {
-      fault = start >= text_.size() ? "holds no " + std::string(what) : "holds an empty field where the " + std::string(what) + " should be";
+      fault = start >= text_.size() ? "holds no " + std::string(what)
+                                    : "holds an empty field where the " + std::string(what) + " should be";
       return std::nullopt;
     }
     std::string_view digits = field;
@@ -99,7 +100,8 @@ SaveFileContent ParseSaveFile(const Ruleset& rules, std::string_view text) {
     const std::optional<std::int16_t> minutes = reader.Next("round length", content.fault);
     if (!minutes) return content;
     if (*minutes < 1 || *minutes > kMaxMinutes) {
-      content.fault = "holds rounds of " + std::to_string(*minutes) + " minutes, outside 1 to " + std::to_string(kMaxMinutes);
+      content.fault =
+          "holds rounds of " + std::to_string(*minutes) + " minutes, outside 1 to " + std::to_string(kMaxMinutes);
       return content;
     }
     content.career.minutes = *minutes;

@@ -15,7 +15,7 @@ namespace ringcall {
 class Mixer;
 
 // What a wait tells the host about when its end test can next come true.
-inline constexpr Tick kUntilEvent = std::numeric_limits<Tick>::max();    // only a key or a sound's end
+inline constexpr Tick kUntilEvent = std::numeric_limits<Tick>::max();           // only a key or a sound's end
 inline constexpr Tick kNextMillisecond = std::numeric_limits<Tick>::max() - 1;  // unknown: look again soon
 
 class Host {

@@ -17,7 +17,8 @@ bool AllowedPeriod(std::string_view text, int& frames) {
 }
 
 std::string PeriodError(std::string_view where, std::string_view value) {
-  return std::string(where) + " \"" + std::string(value) + "\" is not a period the sound device can use: choose 256, 512, 1024 or 2048 frames";
+  return std::string(where) + " \"" + std::string(value) +
+         "\" is not a period the sound device can use: choose 256, 512, 1024 or 2048 frames";
 }
 
 }  // namespace

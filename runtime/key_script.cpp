@@ -19,9 +19,9 @@ std::int16_t KeyCodeOf(std::string_view name) {
   static const struct {
     std::string_view name;
     std::int16_t code;
-  } kNamed[] = {{"esc", vk::kEscape}, {"enter", vk::kEnter}, {"space", vk::kSpace}, {"up", vk::kUp},
-                {"down", vk::kDown},  {"left", vk::kLeft},   {"right", vk::kRight}, {"tab", vk::kTab},
-                {"backspace", vk::kBackspace}};
+  } kNamed[] = {{"esc", vk::kEscape},  {"enter", vk::kEnter}, {"space", vk::kSpace},
+                {"up", vk::kUp},       {"down", vk::kDown},   {"left", vk::kLeft},
+                {"right", vk::kRight}, {"tab", vk::kTab},     {"backspace", vk::kBackspace}};
   for (const auto& k : kNamed) {
     if (k.name == name) return k.code;
   }
@@ -62,7 +62,8 @@ std::vector<KeyDown> ParseKeyChord(std::string_view chord) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t plus = chord.find('+', start);
-    const std::string_view part = chord.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+    const std::string_view part =
+        chord.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
     std::int16_t code = 0;
     std::int16_t bit = 0;
     if (part == "shift") code = vk::kShift, bit = mask::kShift;
@@ -74,7 +75,8 @@ std::vector<KeyDown> ParseKeyChord(std::string_view chord) {
     held = static_cast<std::int16_t>(held | bit);
     downs.push_back(KeyDown{code, held});
     if (plus == std::string_view::npos) break;
-    if (bit == 0) throw std::invalid_argument("only shift, ctrl and alt may come before '+' in '" + std::string(chord) + "'");
+    if (bit == 0)
+      throw std::invalid_argument("only shift, ctrl and alt may come before '+' in '" + std::string(chord) + "'");
     start = plus + 1;
   }
   return downs;
@@ -104,7 +106,8 @@ KeyScript ParseKeyScript(std::string_view text) {
         i += 3;
         if (i < w.size() && w[i][0] == '+') {
           long long d = 0;
-          if (!ParseInt(w[i].substr(1), d) || d < 0) throw std::invalid_argument("bad delay '" + std::string(w[i]) + "'");
+          if (!ParseInt(w[i].substr(1), d) || d < 0)
+            throw std::invalid_argument("bad delay '" + std::string(w[i]) + "'");
           trigger.delay = d;
           ++i;
         }
@@ -117,7 +120,8 @@ KeyScript ParseKeyScript(std::string_view text) {
       if (w.size() != 2) throw std::invalid_argument("expected 'AT KEY'");
       long long at = 0;
       if (w[0][0] == '+') {
-        if (!ParseInt(w[0].substr(1), at) || at < 0) throw std::invalid_argument("bad time '" + std::string(w[0]) + "'");
+        if (!ParseInt(w[0].substr(1), at) || at < 0)
+          throw std::invalid_argument("bad time '" + std::string(w[0]) + "'");
         at += previous;
       } else if (!ParseInt(w[0], at) || at < 0) {
         throw std::invalid_argument("bad time '" + std::string(w[0]) + "'");

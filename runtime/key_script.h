@@ -22,8 +22,8 @@ struct TimedKey {
 };
 
 struct LoadTrigger {
-  std::string sound;        // file name, as loaded
-  Tick delay = 0;           // ms after the load
+  std::string sound;  // file name, as loaded
+  Tick delay = 0;     // ms after the load
   std::vector<KeyDown> keys;
   bool once = false;
 };

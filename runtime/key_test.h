@@ -1,9 +1,9 @@
 #pragma once
 // Tests of the key latch that waits apply on every pass: skip rules and stop keys.
 #include <array>
-#include <cstdint>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 
 #include "runtime/key_latch.h"
 

@@ -178,8 +178,9 @@ __attribute__((target("avx2,fma"))) inline __m256 ShortStereoAvx2(const float* r
                                                                   std::uint64_t p) {
   const __m256 t = _mm256_load_ps(TapsFor<8>(rows, p));
   const float* x = Window<2, 8>(data, p);
-  return _mm256_fmadd_ps(_mm256_loadu_ps(x + 8), _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)),
-                         _mm256_mul_ps(_mm256_loadu_ps(x), _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3))));
+  return _mm256_fmadd_ps(
+      _mm256_loadu_ps(x + 8), _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)),
+      _mm256_mul_ps(_mm256_loadu_ps(x), _mm256_permutevar8x32_ps(t, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3))));
 }
 
 // Filters and mixes `n` frames (a multiple of four) of a sound's doubled copy
@@ -193,8 +194,8 @@ __attribute__((target("avx2,fma"))) void MixShortAvx2(const float* rows, const f
   const __m256i twice_lo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   __m256 g = _mm256_setr_ps(c.gl, c.gr, c.gl + c.dgl, c.gr + c.dgr, c.gl + 2 * c.dgl, c.gr + 2 * c.dgr,
                             c.gl + 3 * c.dgl, c.gr + 3 * c.dgr);
-  const __m256 dg = _mm256_setr_ps(4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr, 4 * c.dgl,
-                                   4 * c.dgr);
+  const __m256 dg =
+      _mm256_setr_ps(4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr, 4 * c.dgl, 4 * c.dgr);
   __m256 last = _mm256_setzero_ps();
   std::uint64_t p0 = c.pos;
   const std::uint64_t step = c.step;
@@ -406,7 +407,8 @@ int Mixer::AddVoice() {
 
 void Mixer::UpdateStep(Voice& v) const {
   const int rate = v.frequency != 0 ? v.frequency : (v.sound ? v.sound->rate : device_rate_);
-  v.step = static_cast<std::uint64_t>((static_cast<unsigned __int128>(rate) << 32) / static_cast<unsigned>(device_rate_));
+  v.step =
+      static_cast<std::uint64_t>((static_cast<unsigned __int128>(rate) << 32) / static_cast<unsigned>(device_rate_));
 }
 
 void Mixer::Silence(Voice& v) {
@@ -512,7 +514,11 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
   const bool faster = v.step > kOne;
   const double stretch = std::min(static_cast<double>(v.step) / static_cast<double>(kOne), resampler::kMaxStretch);
   // Gains glide from their last values to the targets over the period: no zipper clicks.
-  Cursor c{v.pos, v.step, v.cur_l, v.cur_r, (v.gain_l - v.cur_l) / static_cast<float>(frames),
+  Cursor c{v.pos,
+           v.step,
+           v.cur_l,
+           v.cur_r,
+           (v.gain_l - v.cur_l) / static_cast<float>(frames),
            (v.gain_r - v.cur_r) / static_cast<float>(frames)};
   int done = 0;
   while (done < frames && v.playing) {
@@ -535,7 +541,8 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
     // Frames far enough from both ends to read the doubled copy.
     if (!faster && doubled != nullptr && index >= kMargin && index + kMargin < length) {
       const std::uint64_t room = ((length - kMargin) << 32) - c.pos;
-      const std::int64_t run = std::min<std::int64_t>(static_cast<std::int64_t>((room + c.step - 1) / c.step), frames - done);
+      const std::int64_t run =
+          std::min<std::int64_t>(static_cast<std::int64_t>((room + c.step - 1) / c.step), frames - done);
       if (stereo) {
         MixRun<2, resampler::kShortTaps>(short_rows, doubled, out + 2 * done, run, c);
       } else {
@@ -547,9 +554,11 @@ void Mixer::RenderVoice(Voice& v, float* out, int frames) {
     // Frames whose filter reads only frames of the sound, from kHalf - 1 before to kHalf after.
     if (!faster && index + 1 >= kHalf && index + kHalf < length) {
       // A sound with a doubled copy reads it again from kMargin frames before its end on.
-      const std::uint64_t end = doubled != nullptr && index < kMargin ? std::min<std::uint64_t>(kMargin, length - kHalf) : length - kHalf;
+      const std::uint64_t end =
+          doubled != nullptr && index < kMargin ? std::min<std::uint64_t>(kMargin, length - kHalf) : length - kHalf;
       const std::uint64_t room = (end << 32) - c.pos;
-      const std::int64_t run = std::min<std::int64_t>(static_cast<std::int64_t>((room + c.step - 1) / c.step), frames - done);
+      const std::int64_t run =
+          std::min<std::int64_t>(static_cast<std::int64_t>((room + c.step - 1) / c.step), frames - done);
       if (stereo) {
         MixRun<2, kTaps>(rows, data, out + 2 * done, run, c);
       } else {

@@ -67,9 +67,9 @@ class Mixer {
     int pan = 0;
     int volume = 0;
     int frequency = 0;
-    float gain_l = 1, gain_r = 1;        // targets
-    float cur_l = 1, cur_r = 1;          // as last rendered, ramped to the targets
-    float last_l = 0, last_r = 0;        // last output sample, for the click-free stop
+    float gain_l = 1, gain_r = 1;  // targets
+    float cur_l = 1, cur_r = 1;    // as last rendered, ramped to the targets
+    float last_l = 0, last_r = 0;  // last output sample, for the click-free stop
   };
 
   void UpdateStep(Voice& v) const;

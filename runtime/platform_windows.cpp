@@ -26,8 +26,9 @@ std::string Narrow(const std::wstring& wide) {
 // The system's own words for an error code, on one line.
 std::string SystemErrorText(DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : L"error " + std::to_wstring(code);
   if (text != nullptr) LocalFree(text);
   for (wchar_t& c : message) {
@@ -148,7 +149,8 @@ std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
   // One temporary name per process, as on the other systems.
   const std::string temp = path + ".tmp" + std::to_string(GetCurrentProcessId());
   const std::wstring wide_temp = Wide(temp);
-  HANDLE file = CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return ErrorText("cannot create " + temp, GetLastError());
 
   const auto fail = [&](const std::string& what) {

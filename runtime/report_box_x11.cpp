@@ -54,8 +54,8 @@ class Box {
     const int h = static_cast<int>(lines_.size()) * line_h_ + 2 * kMargin;
     const int x = std::max(0, (DisplayWidth(d_, screen) - w) / 2);
     const int y = std::max(0, (DisplayHeight(d_, screen) - h) / 2);
-    window_ = XCreateSimpleWindow(d_, RootWindow(d_, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 1,
-                                  BlackPixel(d_, screen), WhitePixel(d_, screen));
+    window_ = XCreateSimpleWindow(d_, RootWindow(d_, screen), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                  1, BlackPixel(d_, screen), WhitePixel(d_, screen));
     XStoreName(d_, window_, title.c_str());
     const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
     XChangeProperty(d_, window_, XInternAtom(d_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,

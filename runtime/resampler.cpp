@@ -88,7 +88,8 @@ struct Tables {
       sum += 2 * doubling[k];
     }
     for (double& w : doubling) w /= sum;  // a constant stays unchanged halfway too
-    for (int m = 0; m <= kHalf * kFine; ++m) half[static_cast<std::size_t>(m)] = static_cast<float>(Kernel(static_cast<double>(m) / kFine));
+    for (int m = 0; m <= kHalf * kFine; ++m)
+      half[static_cast<std::size_t>(m)] = static_cast<float>(Kernel(static_cast<double>(m) / kFine));
   }
 };
 

@@ -15,8 +15,8 @@
 
 namespace ringcall::resampler {
 
-inline constexpr int kTaps = 16;                 // frames read per output frame at most at the device rate
-inline constexpr int kHalf = kTaps / 2;          // frames read on each side of the position
+inline constexpr int kTaps = 16;         // frames read per output frame at most at the device rate
+inline constexpr int kHalf = kTaps / 2;  // frames read on each side of the position
 inline constexpr int kPhaseBits = 10;
 inline constexpr int kPhases = 1 << kPhaseBits;  // tabulated positions between two frames
 inline constexpr double kMaxStretch = 16;        // faster sounds are filtered as if this much faster

@@ -43,11 +43,11 @@ struct Skip {
 
 // How a StereoPair plays its two copies.
 struct PairOptions {
-  int gap_ms = -1;                   // wait between the copies; -1: none at all
-  std::optional<int> volume{};       // set on both copies when given
-  bool loop = false;                 // PlayLoop instead of PlayOnce
-  Skip skip{};                       // tested during the gap
-  std::optional<int> right_volume{}; // set on the right copy alone, before it starts
+  int gap_ms = -1;                    // wait between the copies; -1: none at all
+  std::optional<int> volume{};        // set on both copies when given
+  bool loop = false;                  // PlayLoop instead of PlayOnce
+  Skip skip{};                        // tested during the gap
+  std::optional<int> right_volume{};  // set on the right copy alone, before it starts
 };
 
 class Script {

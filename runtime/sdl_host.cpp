@@ -35,7 +35,8 @@ constexpr std::chrono::milliseconds kReportSpeechLimit = 20s;
 
 // Reports are one line: line breaks inside a platform's message become spaces.
 std::string OneLine(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -43,7 +44,10 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 SdlHost::SdlHost(std::string program_name, HostOptions options)
-    : program_name_(std::move(program_name)), options_(options), folder_(platform::ExecutableFolder()), speech_(program_name_) {}
+    : program_name_(std::move(program_name)),
+      options_(options),
+      folder_(platform::ExecutableFolder()),
+      speech_(program_name_) {}
 
 SdlHost::~SdlHost() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -67,7 +71,8 @@ void SdlHost::OpenWindow() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     // Started from a text console or over SSH: nothing could take a key press.
     throw ProgramFailure(std::string("no display to open the window on, so no key can reach the program; "
-                                     "start it from a desktop session (") + SDL_GetError() + ")");
+                                     "start it from a desktop session (") +
+                         SDL_GetError() + ")");
   }
   video_started_ = true;
   // Without any display SDL falls back to a window that exists only in
@@ -76,8 +81,9 @@ void SdlHost::OpenWindow() {
   const bool headless = driver == "offscreen" || driver == "dummy";
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (headless && (asked == nullptr || std::string(asked).find(driver) == std::string::npos)) {
-    throw ProgramFailure("no display to open the window on, so no key can reach the program; "
-                         "start it from a desktop session");
+    throw ProgramFailure(
+        "no display to open the window on, so no key can reach the program; "
+        "start it from a desktop session");
   }
   // Events no program reads are never queued.
   for (Uint32 type : {SDL_KEYUP, SDL_TEXTINPUT, SDL_TEXTEDITING, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
@@ -158,7 +164,9 @@ void SdlHost::OnDeviceRemoved(SDL_AudioDeviceID which) {
   const Clock::time_point now = Clock::now();
   silent_until_ = now;
   next_device_try_ = now + kDeviceRetry;
-  Warn("the sound device was lost and no other opens (" + error + "); the program goes on silently and tries again every second", false);
+  Warn("the sound device was lost and no other opens (" + error +
+           "); the program goes on silently and tries again every second",
+       false);
 }
 
 void SdlHost::KeepSoundGoing() {

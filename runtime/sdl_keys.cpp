@@ -60,16 +60,16 @@ bool TypesNonAscii(SDL_Keycode sym) { return sym >= 128 && (sym & SDLK_SCANCODE_
 // digits, as on Windows.
 std::int16_t KeypadNavigationCode(SDL_Scancode sc) {
   switch (sc) {
-    case SDL_SCANCODE_KP_0: return 45;   // Insert
-    case SDL_SCANCODE_KP_1: return 35;   // End
-    case SDL_SCANCODE_KP_2: return 40;   // Down
-    case SDL_SCANCODE_KP_3: return 34;   // Page Down
-    case SDL_SCANCODE_KP_4: return 37;   // Left
-    case SDL_SCANCODE_KP_5: return 12;   // Clear
-    case SDL_SCANCODE_KP_6: return 39;   // Right
-    case SDL_SCANCODE_KP_7: return 36;   // Home
-    case SDL_SCANCODE_KP_8: return 38;   // Up
-    case SDL_SCANCODE_KP_9: return 33;   // Page Up
+    case SDL_SCANCODE_KP_0: return 45;       // Insert
+    case SDL_SCANCODE_KP_1: return 35;       // End
+    case SDL_SCANCODE_KP_2: return 40;       // Down
+    case SDL_SCANCODE_KP_3: return 34;       // Page Down
+    case SDL_SCANCODE_KP_4: return 37;       // Left
+    case SDL_SCANCODE_KP_5: return 12;       // Clear
+    case SDL_SCANCODE_KP_6: return 39;       // Right
+    case SDL_SCANCODE_KP_7: return 36;       // Home
+    case SDL_SCANCODE_KP_8: return 38;       // Up
+    case SDL_SCANCODE_KP_9: return 33;       // Page Up
     case SDL_SCANCODE_KP_PERIOD: return 46;  // Delete
     default: return 0;
   }
@@ -164,7 +164,8 @@ std::int16_t CodeOf(const SDL_Keysym& key) {
   if ((key.mod & KMOD_NUM) == 0) {
     if (const std::int16_t code = KeypadNavigationCode(sc)) return code;
   }
-  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return static_cast<std::int16_t>(97 + (sc - SDL_SCANCODE_KP_1));
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
+    return static_cast<std::int16_t>(97 + (sc - SDL_SCANCODE_KP_1));
   if (sc == SDL_SCANCODE_KP_0) return 96;
   if (sc == SDL_SCANCODE_KP_PERIOD) return 110;
   // Letters by the letter the layout puts on the key: AZERTY's key in the Q

@@ -37,17 +37,17 @@ class LoadTriggerAgent : public SimulationAgent {
 struct SimulationOptions {
   VirtualHostOptions host;
   KeyScript keys;
-  std::ostream* trace = nullptr;             // trace lines, if wanted
-  std::vector<SimulationAgent*> agents;      // not owned
+  std::ostream* trace = nullptr;         // trace lines, if wanted
+  std::vector<SimulationAgent*> agents;  // not owned
 };
 
 enum class SimulationOutcome { kEnded, kTimedOut, kFailed };
 
 struct SimulationResult {
   SimulationOutcome outcome = SimulationOutcome::kFailed;
-  int exit_status = 1;   // 0 ended through EndProgram, 3 timed out, 1 failed
-  std::string failure;   // the one-line report of a failure
-  Tick end_time = 0;     // virtual ms at the end
+  int exit_status = 1;  // 0 ended through EndProgram, 3 timed out, 1 failed
+  std::string failure;  // the one-line report of a failure
+  Tick end_time = 0;    // virtual ms at the end
 };
 
 SimulationResult Simulate(ProgramFactory make, const SimulationOptions& options);

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <cstdio>
 
 #include "runtime/platform.h"
 #include "runtime/wav_loader.h"

@@ -14,8 +14,7 @@ constexpr int kMinFrequency = 100;
 constexpr int kMaxFrequency = 200000;
 }  // namespace
 
-SoundChannel::SoundChannel(SoundDevice& device, std::string name)
-    : name_(std::move(name)), voice_(device.AddVoice()) {}
+SoundChannel::SoundChannel(SoundDevice& device, std::string name) : name_(std::move(name)), voice_(device.AddVoice()) {}
 
 SoundDevice::SoundDevice(Host& host) : host_(host) {}
 
@@ -36,7 +35,8 @@ void SoundDevice::Emit(TraceEvent::Kind kind, const SoundChannel& channel, int v
 }
 
 void SoundDevice::RequireLoaded(const SoundChannel& channel, const char* operation) const {
-  if (!channel.loaded_) throw ProgramFailure(std::string(operation) + " on channel " + channel.name_ + ", which holds no sound");
+  if (!channel.loaded_)
+    throw ProgramFailure(std::string(operation) + " on channel " + channel.name_ + ", which holds no sound");
 }
 
 void SoundDevice::RequireControl(const SoundChannel& channel, int flag, const char* control) const {
@@ -85,7 +85,8 @@ bool SoundDevice::IsPlaying(const SoundChannel& channel) const {
 void SoundDevice::SetPan(SoundChannel& channel, int pan) {
   RequireLoaded(channel, "set pan");
   RequireControl(channel, buffer_flags::kCtrlPan, "pan");
-  if (pan < -10000 || pan > 10000) throw ProgramFailure("pan " + std::to_string(pan) + " out of range on channel " + channel.name_);
+  if (pan < -10000 || pan > 10000)
+    throw ProgramFailure("pan " + std::to_string(pan) + " out of range on channel " + channel.name_);
   host_.mixer().SetPan(channel.voice_, pan);
   Emit(TraceEvent::Kind::kPan, channel, pan);
 }
@@ -93,7 +94,8 @@ void SoundDevice::SetPan(SoundChannel& channel, int pan) {
 void SoundDevice::SetVolume(SoundChannel& channel, int volume) {
   RequireLoaded(channel, "set volume");
   RequireControl(channel, buffer_flags::kCtrlVolume, "volume");
-  if (volume < -10000 || volume > 0) throw ProgramFailure("volume " + std::to_string(volume) + " out of range on channel " + channel.name_);
+  if (volume < -10000 || volume > 0)
+    throw ProgramFailure("volume " + std::to_string(volume) + " out of range on channel " + channel.name_);
   host_.mixer().SetVolume(channel.voice_, volume);
   Emit(TraceEvent::Kind::kVolume, channel, volume);
 }

@@ -34,7 +34,7 @@ struct SpeechDispatcher {
 };
 
 const SpeechDispatcher* LoadSpeechDispatcher() {
-  static const SpeechDispatcher* loaded = [] () -> const SpeechDispatcher* {
+  static const SpeechDispatcher* loaded = []() -> const SpeechDispatcher* {
     void* library = dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
     static SpeechDispatcher functions;
@@ -85,6 +85,7 @@ long SpawnEspeak(const std::string& text) {
   if (path.empty()) return -1;
   std::vector<std::string> args = {"espeak-ng", "--", text};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const pid_t parent = getpid();

@@ -37,8 +37,7 @@ void Speech::Say(const std::string&) {}
 void Speech::Finish(std::chrono::milliseconds, const ReportSignals&) {}
 void Speech::StopHelper() {}
 
-bool ShowReportBox(const std::string& title, const std::string& text, std::chrono::milliseconds,
-                   const ReportSignals&) {
+bool ShowReportBox(const std::string& title, const std::string& text, std::chrono::milliseconds, const ReportSignals&) {
   platform::ShowMessageBox(title, text, false, nullptr);
   return true;
 }

@@ -7,18 +7,16 @@ std::string FormatTraceLine(const TraceEvent& e) {
   line += ' ';
   using Kind = TraceEvent::Kind;
   switch (e.kind) {
-    case Kind::kKey:
-      line += "key " + std::to_string(e.value) + ' ' + std::to_string(e.mask);
-      return line;
-    case Kind::kEnd:
-      line += "end";
-      return line;
-    default:
-      break;
+    case Kind::kKey: line += "key " + std::to_string(e.value) + ' ' + std::to_string(e.mask); return line;
+    case Kind::kEnd: line += "end"; return line;
+    default: break;
   }
   line += e.channel;
   switch (e.kind) {
-    case Kind::kLoad: line += " load "; line += e.text; break;
+    case Kind::kLoad:
+      line += " load ";
+      line += e.text;
+      break;
     case Kind::kPlayOnce: line += " play once"; break;
     case Kind::kPlayLoop: line += " play loop"; break;
     case Kind::kStop: line += " stop"; break;

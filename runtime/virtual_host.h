@@ -24,11 +24,11 @@ namespace ringcall {
 struct SimulationTimedOut {};
 
 struct VirtualHostOptions {
-  std::string folder;                      // the program folder
+  std::string folder;  // the program folder
   std::uint64_t seed = 1;
-  Tick max_ms = 3'600'000;                 // one virtual hour
-  std::string wav_path;                    // render the run into this file, if set
-  std::ostream* errors = nullptr;          // where failures are reported (none: kept only)
+  Tick max_ms = 3'600'000;         // one virtual hour
+  std::string wav_path;            // render the run into this file, if set
+  std::ostream* errors = nullptr;  // where failures are reported (none: kept only)
 };
 
 class VirtualHost : public Host {

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev           # tests and benchmarks
   libopenal-dev                           # the mixer benchmark's side-by-side run against OpenAL Soft
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
+  clang-format clang-tidy                 # the tree's style (tools/format.sh) and its static checks (.clang-tidy)
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
   python3 pocketsphinx pocketsphinx-en-us pocketsphinx-testdata  # the pack's intelligibility benchmark
   xvfb xauth xdotool                      # the real-host tests without a display: virtual display, typed keys

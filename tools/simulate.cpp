@@ -80,12 +80,14 @@ int main(int argc, char** argv) {
     else if (flag == "--seed") {
       if (!ParseNumber(value, options.host.seed)) return Usage("bad --seed '" + value + "'");
     } else if (flag == "--max-ms") {
-      if (!ParseNumber(value, options.host.max_ms) || options.host.max_ms < 0) return Usage("bad --max-ms '" + value + "'");
+      if (!ParseNumber(value, options.host.max_ms) || options.host.max_ms < 0)
+        return Usage("bad --max-ms '" + value + "'");
     } else if (flag == "--bot") {
       if (!ParseSkill(value, bot.skill)) return Usage("bad --bot '" + value + "' (a probability from 0 to 1)");
       bot.enabled = true;
     } else if (flag == "--bot-counter") {
-      if (!ParseSkill(value, bot.counter_skill)) return Usage("bad --bot-counter '" + value + "' (a probability from 0 to 1)");
+      if (!ParseSkill(value, bot.counter_skill))
+        return Usage("bad --bot-counter '" + value + "' (a probability from 0 to 1)");
     } else if (flag == "--bot-delay") {
       if (!ParseNumber(value, bot.delay_ms) || bot.delay_ms < 0) return Usage("bad --bot-delay '" + value + "'");
     } else if (flag == "--report") {

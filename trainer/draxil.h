@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/program.h"
 #include "career/bot_options.h"
+#include "runtime/program.h"
 #include "runtime/simulation.h"
 
 namespace ringcall::trainer {

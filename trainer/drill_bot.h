@@ -20,12 +20,12 @@ class DrillBot final : public SimulationAgent {
  public:
   // What the bot pressed and what the trainer answered.
   struct Tally {
-    int punches = 0;          // drill punches heard
-    int defence_chords = 0;   // defence chords pressed
-    int good_defences = 0;    // blocks and misses
-    int counter_chords = 0;   // counter chords pressed
-    int hits = 0;             // counters that landed
-    int landed = 0;           // punches that landed on the player
+    int punches = 0;         // drill punches heard
+    int defence_chords = 0;  // defence chords pressed
+    int good_defences = 0;   // blocks and misses
+    int counter_chords = 0;  // counter chords pressed
+    int hits = 0;            // counters that landed
+    int landed = 0;          // punches that landed on the player
   };
 
   explicit DrillBot(const BotOptions& options);

@@ -170,8 +170,8 @@ void Trainer::PowerOnInterlude() {
 }
 
 std::vector<std::string> IntroductionSounds() {
-  return {"intro.wav", "dooropen.wav", "step3.wav",   "lightstep.wav", "intro1.wav", "heavystep.wav", "crunch.wav",
-          "scream.wav", "question.wav", "intro2.wav", "intro3.wav",    "intro14.wav"};
+  return {"intro.wav",  "dooropen.wav", "step3.wav",    "lightstep.wav", "intro1.wav", "heavystep.wav",
+          "crunch.wav", "scream.wav",   "question.wav", "intro2.wav",    "intro3.wav", "intro14.wav"};
 }
 
 }  // namespace ringcall::trainer

@@ -166,10 +166,11 @@ void Trainer::PunchLanded() {
 }
 
 std::vector<std::string> DrillSounds() {
-  return {"numberofpunches.wav", "speed.wav", "defendyourself.wav", "morepunches.wav", "button.wav",
-          "buttonsnd.wav",       "swing75.wav", "block.wav",        "niceblock.wav",   "misshead.wav",
-          "imissed.wav",         "defense.wav", "tooslow.wav",      "hit.wav",         "ouch.wav",
-          "incorrectkeystroke.wav", "tweak.wav", "poke.wav"};
+  return {"numberofpunches.wav", "speed.wav",     "defendyourself.wav", "morepunches.wav",
+          "button.wav",          "buttonsnd.wav", "swing75.wav",        "block.wav",
+          "niceblock.wav",       "misshead.wav",  "imissed.wav",        "defense.wav",
+          "tooslow.wav",         "hit.wav",       "ouch.wav",           "incorrectkeystroke.wav",
+          "tweak.wav",           "poke.wav"};
 }
 
 }  // namespace ringcall::trainer

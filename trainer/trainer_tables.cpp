@@ -21,11 +21,12 @@ void FillTrainerTables(TrainerTables& t) {
   t.DefenceTime = {0, 2000, 1500, 1000, 500};
   t.CounterTime = {0, 1000, 830, 670, 500};
 
+  // clang-format off
   t.ScanKey = {vk::kSpace,       vk::Letter('J'), vk::Letter('K'), vk::Letter('L'), vk::Letter('U'), vk::Letter('I'),
                vk::Letter('O'),  vk::Digit(7),    vk::Digit(8),    vk::Digit(9),    0};
+  // clang-format on
 
   for (int n = 1; n <= 9; ++n) t.DigitWord[n] = std::to_string(n);
-
 }
 
 }  // namespace ringcall::trainer

@@ -38,10 +38,10 @@ constexpr Entry DefenceEntry(std::string_view announcement, int type) {
 constexpr std::array<Entry, 14> kEntries{{
     {"fx00.wav", "", kPlain},
     {"fx01.wav", "step.wav", kPlain},
-    PunchEntry("fx02.wav", 2),    // a jab to the head, swept to the left
-    PunchEntry("fx03.wav", 8),    // a hook to the head, swept to the right
-    PunchEntry("fx04.wav", 1),    // a jab to the body, lower, swept to the left
-    PunchEntry("fx05.wav", 7),    // a hook to the body, lower, swept to the right
+    PunchEntry("fx02.wav", 2),  // a jab to the head, swept to the left
+    PunchEntry("fx03.wav", 8),  // a hook to the head, swept to the right
+    PunchEntry("fx04.wav", 1),  // a jab to the body, lower, swept to the left
+    PunchEntry("fx05.wav", 7),  // a hook to the body, lower, swept to the right
     {"fx06.wav", "swing75.wav", kPlain},
     DefenceEntry("fx07.wav", 1),  // a blocked jab
     DefenceEntry("fx08.wav", 4),  // a hook to the head made to miss

@@ -17,10 +17,13 @@ TEST(BoutLoop, TheFirstPassAnnouncesRoundOneAndRingsTheBell) {
   for (const char* game : {"korlu", "vennor"}) {
     SCOPED_TRACE(game);
     CareerFixture fixture(game);
-    const SimRun run = RunBout(fixture, [](BoutHarness& h) {
-      h.Prepare(1);
-      h.BoutLoop();
-    }, "", 6000);
+    const SimRun run = RunBout(
+        fixture,
+        [](BoutHarness& h) {
+          h.Prepare(1);
+          h.BoutLoop();
+        },
+        "", 6000);
     const auto right = run.FindLoad("r1.wav", "GCue");
     const auto left = run.FindLoad("r1.wav", "GEcho");
     const auto bell = run.FindLoad("bell.wav", "GCue");
@@ -39,11 +42,13 @@ TEST(BoutLoop, TheFirstPassAnnouncesRoundOneAndRingsTheBell) {
 std::vector<int> Pauses(CareerFixture& fixture, std::int16_t level, std::int16_t damage) {
   const bool korlu = fixture.game() == "korlu";
   Responder player(Defend());
-  const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-    h.Prepare(level);
-    h->GDamage = damage;
-    h.BoutLoop();
-  }, "", 60000, 7, {&player});
+  const SimRun run = RunBout(fixture,
+                             [&](BoutHarness& h) {
+                               h.Prepare(level);
+                               h->GDamage = damage;
+                               h.BoutLoop();
+                             },
+                             "", 60000, 7, {&player});
   const std::vector<AttackTrace> attacks = Attacks(run);
   std::vector<int> pauses;
   for (std::size_t i = 0; i + 1 < attacks.size(); ++i) {
@@ -106,19 +111,22 @@ TEST(AttackCycle, OnlyTheLastKeyAfterTheFootstepDefends) {
         if (m.kind == Moment::kFootstep && c.when == kFootstep) r.Press(m.at + 50, right);
         if (m.kind == Moment::kPunch && c.when != kFootstep) r.Press(m.at + 50, right);
         if (m.kind == Moment::kSwing && c.when == kPunchThenLetterInSwing) r.PressKey(m.at + 10, vk::Letter('A'), 0);
-        if (m.kind == Moment::kSwing && c.when == kPunchThenShiftInSwing) r.PressKey(m.at + 10, vk::kShift, mask::kShift);
+        if (m.kind == Moment::kSwing && c.when == kPunchThenShiftInSwing)
+          r.PressKey(m.at + 10, vk::kShift, mask::kShift);
       });
       std::vector<std::int16_t> hits;
-      RunBout(fixture, [&](BoutHarness& h) {
-        player.Watch(h.game());
-        h.Prepare(1);
-        h.StartRound();
-        for (int i = 0; i < 5; ++i) {
-          h.AttackCycle();
-          hits.push_back(h->GHitFlag);
-          h->GDamage = 0;
-        }
-      }, "", 600000, 3, {&player});
+      RunBout(fixture,
+              [&](BoutHarness& h) {
+                player.Watch(h.game());
+                h.Prepare(1);
+                h.StartRound();
+                for (int i = 0; i < 5; ++i) {
+                  h.AttackCycle();
+                  hits.push_back(h->GHitFlag);
+                  h->GDamage = 0;
+                }
+              },
+              "", 600000, 3, {&player});
       EXPECT_EQ(hits, std::vector<std::int16_t>(5, c.hit));
     }
   }
@@ -134,14 +142,16 @@ TEST(AttackCycle, KorluChordCutsThePunchAndEndsTheReactionWindow) {
       SCOPED_TRACE("level " + std::to_string(c.level) + (chord ? " chord" : " no chord"));
       CareerFixture fixture("korlu");
       Responder player(chord ? Defend(100) : Responder::Policy{});
-      const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-        h.Prepare(c.level);
-        h.StartRound();
-        for (int i = 0; i < 3; ++i) {
-          h.AttackCycle();
-          h->GDamage = 0;
-        }
-      }, "", 600000, 1, {&player});
+      const SimRun run = RunBout(fixture,
+                                 [&](BoutHarness& h) {
+                                   h.Prepare(c.level);
+                                   h.StartRound();
+                                   for (int i = 0; i < 3; ++i) {
+                                     h.AttackCycle();
+                                     h->GDamage = 0;
+                                   }
+                                 },
+                                 "", 600000, 1, {&player});
       for (const AttackTrace& a : Attacks(run)) {
         if (chord) {
           EXPECT_EQ(a.punch_stop, a.punch_at + 100);
@@ -166,15 +176,17 @@ TEST(AttackCycle, VennorFirstWindowAlwaysRunsItsFullLength) {
       CareerFixture fixture("vennor");
       Responder player(chord ? Defend(50) : Responder::Policy{});
       std::vector<std::int16_t> windows;
-      const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-        h.Prepare(c.level);
-        h.StartRound();
-        for (int i = 0; i < 3; ++i) {
-          h.AttackCycle();
-          windows.push_back(h->GReactionWindow);
-          h->GDamage = 0;
-        }
-      }, "", 600000, 1, {&player});
+      const SimRun run = RunBout(fixture,
+                                 [&](BoutHarness& h) {
+                                   h.Prepare(c.level);
+                                   h.StartRound();
+                                   for (int i = 0; i < 3; ++i) {
+                                     h.AttackCycle();
+                                     windows.push_back(h->GReactionWindow);
+                                     h->GDamage = 0;
+                                   }
+                                 },
+                                 "", 600000, 1, {&player});
       EXPECT_EQ(windows, std::vector<std::int16_t>(3, static_cast<std::int16_t>(c.window)));
       for (const AttackTrace& a : Attacks(run)) {
         // A chord silences the punch at once, yet the window runs on; then the
@@ -207,16 +219,18 @@ TEST(AttackCycle, EachPunchTypeSoundsAsItsTableSays) {
     const bool vennor = fixture.game() == "vennor";
     Responder player(Defend());
     std::vector<int> drawn;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      player.Watch(h.game());
-      h.Prepare(c.level);
-      h.StartRound();
-      for (int i = 0; i < 40; ++i) {
-        h.AttackCycle();
-        drawn.push_back(h->GPunchType);
-        EXPECT_EQ(h->GAttackSide, career::PunchOf(h->GPunchType).side);
-      }
-    }, "", 3'600'000, 5, {&player});
+    const SimRun run = RunBout(fixture,
+                               [&](BoutHarness& h) {
+                                 player.Watch(h.game());
+                                 h.Prepare(c.level);
+                                 h.StartRound();
+                                 for (int i = 0; i < 40; ++i) {
+                                   h.AttackCycle();
+                                   drawn.push_back(h->GPunchType);
+                                   EXPECT_EQ(h->GAttackSide, career::PunchOf(h->GPunchType).side);
+                                 }
+                               },
+                               "", 3'600'000, 5, {&player});
     const std::vector<AttackTrace> attacks = Attacks(run);
     ASSERT_EQ(attacks.size(), drawn.size());
     EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()).size(), 9u);
@@ -264,10 +278,12 @@ TEST(AttackCycle, EachPunchTypeSoundsAsItsTableSays) {
 TEST(BoutLoop, RoundEndsAtTheFirstPassPastItsLength) {
   CareerFixture fixture("vennor");
   Responder player(Defend());
-  const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-    h.Prepare(1);
-    h.BoutLoop();
-  }, "", 70000, 2, {&player});
+  const SimRun run = RunBout(fixture,
+                             [&](BoutHarness& h) {
+                               h.Prepare(1);
+                               h.BoutLoop();
+                             },
+                             "", 70000, 2, {&player});
   const auto bell = run.FindLoad("bell.wav", "GCue");
   const auto break_bell = run.FindLoad("bell.wav", "GBell");
   ASSERT_TRUE(bell && break_bell);

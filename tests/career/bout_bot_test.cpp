@@ -23,6 +23,7 @@ Played Play(CareerFixture& fixture, BotOptions bot, const std::string& keys, Tic
   bot.report = fixture.work_dir() + "/report.txt";
   std::vector<std::unique_ptr<SimulationAgent>> agents = FindProgram(fixture.game())->agents(bot);
   std::vector<SimulationAgent*> raw;
+  raw.reserve(agents.size());
   for (auto& a : agents) raw.push_back(a.get());
   Played played;
   played.run = fixture.Run(keys, max_ms, seed, raw);
@@ -85,8 +86,8 @@ TEST(CareerBot, ReportsAnUnfinishedBout) {
   CareerFixture fixture("korlu");
   const Played p = Play(fixture, Bot(1, 0), Start("korlu"), 60'000);
   EXPECT_EQ(p.run.result.outcome, SimulationOutcome::kTimedOut);
-  EXPECT_EQ(p.report,
-            std::vector<std::string>{"game=korlu level=1 rounds=1 end=unfinished result=none landed=0 hits=0 damage=0"});
+  EXPECT_EQ(p.report, std::vector<std::string>{
+                          "game=korlu level=1 rounds=1 end=unfinished result=none landed=0 hits=0 damage=0"});
 }
 
 // The same seed plays the same run, byte for byte; another seed plays another.
@@ -111,7 +112,9 @@ TEST(CareerBot, WholeCareerToTheConquestAndBackToTheTitle) {
     const bool korlu = std::string(game) == "korlu";
     const std::string keys = Start(game, 3) +
                              "on load options.wav +10 enter\n"
-                             "on load " + std::string(korlu ? "conquered.wav" : "vennorconquered.wav") + " +10 r\n"
+                             "on load " +
+                             std::string(korlu ? "conquered.wav" : "vennorconquered.wav") +
+                             " +10 r\n"
                              "on load savedgame.wav +10 ctrl+x\n";
     const Played p = Play(fixture, Bot(1), keys, 6 * 3'600'000);
     EXPECT_EQ(p.run.result.outcome, SimulationOutcome::kEnded) << p.run.result.failure;

@@ -97,20 +97,23 @@ TEST(TryCounter, RightWrongAndMissingCounters) {
       {"korlu", 1, 3, "", 2, 0, 0, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.game) + " level " + std::to_string(c.level) + " type " + std::to_string(c.type) +
-                 " " + c.keys);
+    SCOPED_TRACE(std::string(c.game) + " level " + std::to_string(c.level) + " type " + std::to_string(c.type) + " " +
+                 c.keys);
     CareerFixture fixture(c.game);
     std::int16_t result = -1, shift = -1, landed = -1;
     const std::string keys = *c.keys ? std::string("on load defense.wav +50 ") + c.keys : "";
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      h.Prepare(c.level);
-      h->GPunchType = c.type;
-      h.TryCounter();
-      result = static_cast<std::int16_t>(h->GCounterResult);
-      shift = h->GCounterResult == career::CounterResult::kLanded ? static_cast<std::int16_t>(h->landed_blow)
-                                                                  : h.shift();
-      landed = h->GLanded;
-    }, keys);
+    const SimRun run = RunBout(
+        fixture,
+        [&](BoutHarness& h) {
+          h.Prepare(c.level);
+          h->GPunchType = c.type;
+          h.TryCounter();
+          result = static_cast<std::int16_t>(h->GCounterResult);
+          shift = h->GCounterResult == career::CounterResult::kLanded ? static_cast<std::int16_t>(h->landed_blow)
+                                                                      : h.shift();
+          landed = h->GLanded;
+        },
+        keys);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(shift, c.shift_after);
     EXPECT_EQ(landed, c.landed);
@@ -136,7 +139,7 @@ TEST(TryCounter, WindowLength) {
     bool chord;
     int window;  // from the start of "defense.wav" to the judgement
   } cases[] = {
-      {"korlu", 1, false, 1001}, {"korlu", 5, false, 826}, {"korlu", 9, false, 501},
+      {"korlu", 1, false, 1001}, {"korlu", 5, false, 826},    {"korlu", 9, false, 501},
       {"korlu", 9, true, 100},   {"vennor", 3, false, kTone}, {"vennor", 3, true, 100},
   };
   for (const auto& c : cases) {
@@ -144,12 +147,15 @@ TEST(TryCounter, WindowLength) {
     CareerFixture fixture(c.game);
     std::int16_t window = 0;
     // A wrong chord, judged at once; without one the 250 ms of no counter follow.
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      h.Prepare(c.level);
-      h->GPunchType = 1;
-      h.TryCounter();
-      window = h->GCounterWindow;
-    }, c.chord ? "on load defense.wav +100 ctrl+g" : "");
+    const SimRun run = RunBout(
+        fixture,
+        [&](BoutHarness& h) {
+          h.Prepare(c.level);
+          h->GPunchType = 1;
+          h.TryCounter();
+          window = h->GCounterWindow;
+        },
+        c.chord ? "on load defense.wav +100 ctrl+g" : "");
     const auto defense = run.FindLoad("defense.wav");
     ASSERT_TRUE(defense);
     const Tick start = run.events[*defense].time;
@@ -174,17 +180,19 @@ TEST(TryCounter, EvadedWrongCounterFrequencyFollowsTheModifiers) {
   const struct {
     const char* chord;
     bool own_rate;
-  } cases[] = {{"shift+g", true},       {"ctrl+alt+g", true},       {"ctrl+g", false},
-               {"ctrl+shift+j", false}, {"alt+j", false},           {"shift+alt+j", false},
-               {"ctrl+shift+alt+j", false}};
+  } cases[] = {{"shift+g", true}, {"ctrl+alt+g", true},   {"ctrl+g", false},          {"ctrl+shift+j", false},
+               {"alt+j", false},  {"shift+alt+j", false}, {"ctrl+shift+alt+j", false}};
   CareerFixture fixture("korlu");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chord);
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      h.Prepare(1);
-      h->GPunchType = 1;  // countered by Shift+J
-      for (int i = 0; i < 12; ++i) h.TryCounter();
-    }, std::string("on load defense.wav +50 ") + c.chord);
+    const SimRun run = RunBout(
+        fixture,
+        [&](BoutHarness& h) {
+          h.Prepare(1);
+          h->GPunchType = 1;  // countered by Shift+J
+          for (int i = 0; i < 12; ++i) h.TryCounter();
+        },
+        std::string("on load defense.wav +50 ") + c.chord);
     int evaded = 0, blocked = 0;
     for (const std::string& s : CueSounds(run)) {
       if (s == "block.wav") ++blocked;
@@ -210,12 +218,12 @@ TEST(LandedBlows, SoundsHoldsAndCheers) {
     int starts_before_cheer;
     int cheer_wait;
   } cases[] = {
-      {"korlu", 1, 1, false, "hmmid.wav", 2, 500},   {"vennor", 1, 5, false, "hmmid.wav", 2, 500},
-      {"korlu", 1, 2, false, "hmhead.wav", 2, 600},  {"vennor", 1, 8, false, "hmhead.wav", 1, 600},
-      {"korlu", 1, 9, false, "hmuc.wav", 2, 450},    {"vennor", 1, 9, false, "hmuc.wav", 1, 450},
-      {"korlu", 3, 1, true, "hhhead1.wav", 2, 590},  {"vennor", 3, 1, true, "hhhead1.wav", 1, 590},
-      {"korlu", 4, 1, true, "hhhead2.wav", 1, 740},  {"korlu", 2, 2, true, "hhmid1.wav", 1, 530},
-      {"vennor", 7, 2, true, "hhmid2.wav", 1, 650},  {"korlu", 1, 9, true, "hhuc1.wav", 1, 590},
+      {"korlu", 1, 1, false, "hmmid.wav", 2, 500},  {"vennor", 1, 5, false, "hmmid.wav", 2, 500},
+      {"korlu", 1, 2, false, "hmhead.wav", 2, 600}, {"vennor", 1, 8, false, "hmhead.wav", 1, 600},
+      {"korlu", 1, 9, false, "hmuc.wav", 2, 450},   {"vennor", 1, 9, false, "hmuc.wav", 1, 450},
+      {"korlu", 3, 1, true, "hhhead1.wav", 2, 590}, {"vennor", 3, 1, true, "hhhead1.wav", 1, 590},
+      {"korlu", 4, 1, true, "hhhead2.wav", 1, 740}, {"korlu", 2, 2, true, "hhmid1.wav", 1, 530},
+      {"vennor", 7, 2, true, "hhmid2.wav", 1, 650}, {"korlu", 1, 9, true, "hhuc1.wav", 1, 590},
       {"vennor", 4, 9, true, "hhuc2.wav", 1, 670},
   };
   for (const auto& c : cases) {
@@ -227,15 +235,18 @@ TEST(LandedBlows, SoundsHoldsAndCheers) {
       keys = std::string("on load defense.wav +20 vk") + std::to_string(type.counter.key) + "/" +
              std::to_string(type.counter.modifier);
     }
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      h.Prepare(c.level);
-      h->GPunchType = c.type;
-      for (int i = 0; i < 16; ++i) {
-        c.counter ? h.TryCounter() : h.TakeHit();
-        h->GDamage = 0;
-        h->GLanded = 0;
-      }
-    }, keys);
+    const SimRun run = RunBout(
+        fixture,
+        [&](BoutHarness& h) {
+          h.Prepare(c.level);
+          h->GPunchType = c.type;
+          for (int i = 0; i < 16; ++i) {
+            c.counter ? h.TryCounter() : h.TakeHit();
+            h->GDamage = 0;
+            h->GLanded = 0;
+          }
+        },
+        keys);
     int cheers = 0, plain = 0;
     for (std::size_t i = 0; i < run.events.size(); ++i) {
       if (!run.events[i].IsLoad("GCue", c.sound)) continue;
@@ -305,17 +316,20 @@ TEST(Scoring, DizzyWarningsThresholdsAndTheStandRatio) {
     std::int16_t landed = -1, damage = -1;
     std::int64_t ratio = -1;
     bool over = false;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      h.Prepare(c.level);
-      h->GLanded = c.landed;
-      h->GDamage = c.damage;
-      h->GPunchType = 1;
-      c.counter ? h.TryCounter() : h.TakeHit();
-      landed = h->GLanded;
-      damage = h->GDamage;
-      ratio = h->GStandRatio.ten_thousandths();
-      over = h.BoutOver();
-    }, c.counter ? "on load defense.wav +20 shift+j" : "");
+    const SimRun run = RunBout(
+        fixture,
+        [&](BoutHarness& h) {
+          h.Prepare(c.level);
+          h->GLanded = c.landed;
+          h->GDamage = c.damage;
+          h->GPunchType = 1;
+          c.counter ? h.TryCounter() : h.TakeHit();
+          landed = h->GLanded;
+          damage = h->GDamage;
+          ratio = h->GStandRatio.ten_thousandths();
+          over = h.BoutOver();
+        },
+        c.counter ? "on load defense.wav +20 shift+j" : "");
     EXPECT_EQ(run.FindLoad("dizzy.wav").has_value(), c.dizzy);
     EXPECT_EQ(run.FindLoad("hitcanvas.wav").has_value(), c.knockdown);
     EXPECT_EQ(over, c.over);

@@ -154,20 +154,20 @@ struct AttackTrace {
   std::string punch;
   std::optional<int> punch_hz;
   Tick punch_at = 0;
-  std::vector<int> punch_pans;   // the sweep
+  std::vector<int> punch_pans;  // the sweep
   std::optional<Tick> punch_stop;
   std::string swing;
   Tick swing_at = 0;
   std::vector<int> swing_pans;
   std::vector<Tick> swing_plays;
   std::optional<Tick> swing_stop;
-  std::string answer;            // the first sound after the swing: block, miss or hit
+  std::string answer;  // the first sound after the swing: block, miss or hit
   Tick answer_at = 0;
   struct Load {
     std::string file;
     Tick at = 0;
   };
-  std::vector<Load> after;       // every later load on GCue before the next footstep
+  std::vector<Load> after;  // every later load on GCue before the next footstep
 };
 std::vector<AttackTrace> Attacks(const SimRun& run);
 

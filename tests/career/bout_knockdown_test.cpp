@@ -23,7 +23,7 @@ std::vector<std::string> LoadsBetween(const SimRun& run, std::string_view channe
   return out;
 }
 
-const std::vector<std::string> kCount{"one.wav", "two.wav", "three.wav", "four.wav", "five.wav",
+const std::vector<std::string> kCount{"one.wav", "two.wav",   "three.wav", "four.wav", "five.wav",
                                       "six.wav", "seven.wav", "eight.wav", "nine.wav", "ten.wav"};
 
 TEST(KnockdownAndRise, FallCrowdCountFadeAndFight) {
@@ -37,10 +37,13 @@ TEST(KnockdownAndRise, FallCrowdCountFadeAndFight) {
       SCOPED_TRACE(std::string(game) + (player ? " player down" : " opponent down"));
       CareerFixture fixture(game);
       const std::string fall_channel = std::string(game) == "korlu" ? "GCue" : "GVoice";
-      const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-        h.Prepare(1);
-        for (int i = 0; i < 20; ++i) h.KnockdownAndRise(floored);
-      }, "", 600'000, ++seed);
+      const SimRun run = RunBout(
+          fixture,
+          [&](BoutHarness& h) {
+            h.Prepare(1);
+            for (int i = 0; i < 20; ++i) h.KnockdownAndRise(floored);
+          },
+          "", 600'000, ++seed);
       std::size_t from = 0;
       for (int i = 0; i < 20; ++i) {
         const auto fall = run.FindLoad("hitcanvas.wav", fall_channel, from);
@@ -165,25 +168,30 @@ TEST(RoundBreak, WaitsForAnyKeyThenVennorResetsTheCounts) {
     Tick key_at;  // after "continue.wav" starts
     std::int16_t round, landed_after, damage_after;
   } cases[] = {
+      // clang-format off
       {"korlu", "shift", 5000, 3, 7, 5},    {"korlu", "space", 100000, 11, 7, 5},
       {"vennor", "ctrl", 300, 1, 1, 0},     {"vennor", "a", 2000, 11, 11, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " " + c.key);
     CareerFixture fixture(c.game);
     std::int16_t landed = -1, damage = -1;
     Tick round_start = -1;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      h.Prepare(2);
-      h->GRound = c.round;
-      h->GRoundStart = 1234;
-      h->GLanded = 7;
-      h->GDamage = 5;
-      h.RoundBreak();
-      landed = h->GLanded;
-      damage = h->GDamage;
-      round_start = h->GRoundStart;
-    }, "on load continue.wav +" + std::to_string(c.key_at) + " " + c.key);
+    const SimRun run = RunBout(
+        fixture,
+        [&](BoutHarness& h) {
+          h.Prepare(2);
+          h->GRound = c.round;
+          h->GRoundStart = 1234;
+          h->GLanded = 7;
+          h->GDamage = 5;
+          h.RoundBreak();
+          landed = h->GLanded;
+          damage = h->GDamage;
+          round_start = h->GRoundStart;
+        },
+        "on load continue.wav +" + std::to_string(c.key_at) + " " + c.key);
     const auto bell = run.FindLoad("bell.wav", "GBell");
     const auto prompt = run.FindLoad("continue.wav", "GCue");
     ASSERT_TRUE(bell && prompt);
@@ -202,10 +210,12 @@ TEST(RoundBreak, WaitsForAnyKeyThenVennorResetsTheCounts) {
 TEST(RoundBreak, NextPassStartsTheNextRound) {
   CareerFixture fixture("korlu");
   Responder player(Defend());
-  const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-    h.Prepare(1);
-    h.BoutLoop();
-  }, "on load continue.wav +400 shift", 400000, 4, {&player});
+  const SimRun run = RunBout(fixture,
+                             [&](BoutHarness& h) {
+                               h.Prepare(1);
+                               h.BoutLoop();
+                             },
+                             "on load continue.wav +400 shift", 400000, 4, {&player});
   const auto r2 = run.FindLoad("r2.wav", "GCue");
   const auto prompt = run.FindLoad("continue.wav");
   ASSERT_TRUE(r2 && prompt);

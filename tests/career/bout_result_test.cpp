@@ -70,8 +70,9 @@ TEST(BoutResult, AnnouncementsAndLevelChanges) {
     std::vector<std::string> cue;     // the announcer
     std::vector<std::string> others;  // what GBell, GVoice and the cheer pairs play
     std::int16_t lost_bout, next_level;
-    Tick first_word_after;            // after the result's start: 2010 ms (and a tick) after the last bell
+    Tick first_word_after;  // after the result's start: 2010 ms (and a tick) after the last bell
   } cases[] = {
+      // clang-format off
       {"korlu", {1, false}, {"thewinner.wav", "andstill.wav", "thechampionof.wav", "level.wav", "1.wav", "scarecrow.wav"},
        {"GCheerRight cheer4.wav", "GCheerLeft cheer4.wav"}, 1, 1, 0},
       {"korlu", {2, false}, {"thewinner.wav", "andstill.wav", "thechampionof.wav", "level.wav", "2.wav", "fivepack.wav"},
@@ -88,15 +89,16 @@ TEST(BoutResult, AnnouncementsAndLevelChanges) {
       {"vennor", {4, false}, {"thewinner.wav", "andnew.wav", "championof.wav", "level.wav", "4.wav", "bronto.wav"},
        {"GBell cheer4.wav", "GVoice laugh04.wav"}, 1, 2, 0},
       {"vennor", {8, false}, {"wnc8core.wav"}, {"GBell cheer4.wav", "GVoice laugh08.wav"}, 1, 6, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.game) + " level " + std::to_string(c.outcome.level) + (c.outcome.won ? " won" : " lost") +
-                 (c.outcome.distance ? " at the last bell" : ""));
+    SCOPED_TRACE(std::string(c.game) + " level " + std::to_string(c.outcome.level) +
+                 (c.outcome.won ? " won" : " lost") + (c.outcome.distance ? " at the last bell" : ""));
     CareerFixture fixture(c.game);
     Tick start = 0;
     std::int16_t lost = -1, level = -1;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) { EndAndAnnounce(h, c.outcome, &start, &lost, &level); },
-                               kContinueWithoutSaving);
+    const SimRun run = RunBout(
+        fixture, [&](BoutHarness& h) { EndAndAnnounce(h, c.outcome, &start, &lost, &level); }, kContinueWithoutSaving);
     EXPECT_EQ(LoadsFrom(run, "GCue", start), c.cue);
     std::vector<std::string> others;
     for (const Event& e : run.events) {
@@ -136,8 +138,9 @@ TEST(BoutResult, HeldNumbersAndNames) {
     SCOPED_TRACE(std::string(c.game) + " " + c.held);
     CareerFixture fixture(c.game);
     Tick start = 0;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) { EndAndAnnounce(h, c.outcome, &start); },
-                               c.outcome.level == 8 ? "on load vennorconquered.wav +10 r" : kContinueWithoutSaving);
+    const SimRun run = RunBout(
+        fixture, [&](BoutHarness& h) { EndAndAnnounce(h, c.outcome, &start); },
+        c.outcome.level == 8 ? "on load vennorconquered.wav +10 r" : kContinueWithoutSaving);
     const Tick held = TimeOf(run, c.held, "GCue", start);
     // What follows the held sound, on any channel.
     const auto next = run.Find([&](const Event& e) { return e.time > held && e.kind == TK::kLoad; });
@@ -167,9 +170,12 @@ TEST(BoutResult, ConquestAfterAWonChampionship) {
     const std::int16_t championship = korlu ? 9 : 8;
     Tick start = 0;
     std::int16_t level = -1;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      EndAndAnnounce(h, {championship, true}, &start, nullptr, &level);
-    }, c.keys);
+    const SimRun run = RunBout(
+        fixture,
+        [&](BoutHarness& h) {
+          EndAndAnnounce(h, {championship, true}, &start, nullptr, &level);
+        },
+        c.keys);
     const std::vector<std::string> cue = LoadsFrom(run, "GCue", start);
     const std::string conquered = korlu ? "conquered.wav" : "vennorconquered.wav";
     EXPECT_EQ(cue, korlu ? (std::vector<std::string>{"wnc9dangerous.wav", "endsong.wav", conquered})
@@ -222,6 +228,7 @@ TEST(OptionsMenu, NavigationWrapsAndEnterCarriesOutTheEntry) {
     std::vector<std::string> announced;  // the entry names, in order
     std::int16_t choice;
   } cases[] = {
+      // clang-format off
       {"enter during the lead-in", "on load introduction.wav +100 enter", {}, {"sc.wav"}, 1},
       {"enter during the prompt", "on load options.wav +100 enter", {}, {"sc.wav"}, 1},
       {"up during the prompt", "on load options.wav +100 up", {"enter"}, {"rl1.wav"}, 6},
@@ -231,18 +238,21 @@ TEST(OptionsMenu, NavigationWrapsAndEnterCarriesOutTheEntry) {
        {"sc.wav", "rl1.wav", "sc.wav", "sx.wav", "sc.wav", "sx.wav", "cws.wav"}, 3},
       {"other keys are ignored", "on load sc.wav +300 a\non load sc.wav +600 space\non load sc.wav +900 enter", {},
        {"sc.wav"}, 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CareerFixture fixture("korlu");
     MenuWalker walker(c.walk);
     std::int16_t choice = -1;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      h.Prepare(3);
-      h->GLostBout = 0;
-      h.OptionsMenu();
-      choice = h->GMenuChoice;
-    }, c.prompt_keys, 600000, 1, {&walker});
+    const SimRun run = RunBout(fixture,
+                               [&](BoutHarness& h) {
+                                 h.Prepare(3);
+                                 h->GLostBout = 0;
+                                 h.OptionsMenu();
+                                 choice = h->GMenuChoice;
+                               },
+                               c.prompt_keys, 600000, 1, {&walker});
     std::vector<std::string> announced;
     for (const std::string& s : run.Loads("GCue")) {
       if (s != "options.wav") announced.push_back(s);
@@ -256,10 +266,13 @@ TEST(OptionsMenu, NavigationWrapsAndEnterCarriesOutTheEntry) {
   }
   // Enter during the lead-in: entry 1 at once, the prompt, the bell and the name cut off.
   CareerFixture fixture("korlu");
-  const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-    h.Prepare(3);
-    h.OptionsMenu();
-  }, "on load introduction.wav +100 enter");
+  const SimRun run = RunBout(
+      fixture,
+      [&](BoutHarness& h) {
+        h.Prepare(3);
+        h.OptionsMenu();
+      },
+      "on load introduction.wav +100 enter");
   const Tick music = TimeOf(run, "introduction.wav", "GArena");
   EXPECT_EQ(TimeOf(run, "options.wav"), music + 100);
   EXPECT_EQ(TimeOf(run, "sc.wav"), music + 100);
@@ -276,9 +289,10 @@ TEST(OptionsMenu, EveryEntry) {
     Outcome outcome;
     int entry;
     std::optional<std::string> save_before, save_after;
-    std::int16_t next_level;  // -1: the program ends
+    std::int16_t next_level;               // -1: the program ends
     std::vector<std::string> after_entry;  // loads after the entry's name
   } cases[] = {
+      // clang-format off
       {"korlu", {4, true}, 1, std::nullopt, korlu(5), 5, {}},
       {"korlu", {2, false}, 1, std::nullopt, korlu(1), 1, {}},
       {"korlu", {9, false}, 1, korlu(9), korlu(7), 7, {}},
@@ -295,6 +309,7 @@ TEST(OptionsMenu, EveryEntry) {
       {"vennor", {5, false}, 5, vennor(4, 3), vennor(4, 3), 4,
        {"GVoice startingatlevel.wav", "GVoice 04.wav", "GVoice with.wav", "GVoice 03.wav", "GVoice minuterounds.wav"}},
       {"vennor", {2, true}, 6, std::nullopt, std::nullopt, 10, {}},
+      // clang-format on
   };
   const char* names[] = {"", "sc.wav", "sx.wav", "cws.wav", "xws.wav", "rps.wav", "rl1.wav"};
   for (const auto& c : cases) {
@@ -308,10 +323,12 @@ TEST(OptionsMenu, EveryEntry) {
     Tick start = 0;
     std::int16_t level = -1;
     std::int32_t round_length = 0;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      EndAndAnnounce(h, c.outcome, &start, nullptr, &level);
-      round_length = h->GRoundLength;
-    }, "", 600000, 1, {&walker});
+    const SimRun run = RunBout(fixture,
+                               [&](BoutHarness& h) {
+                                 EndAndAnnounce(h, c.outcome, &start, nullptr, &level);
+                                 round_length = h->GRoundLength;
+                               },
+                               "", 600000, 1, {&walker});
     EXPECT_EQ(level, c.next_level);
     EXPECT_EQ(fixture.ReadSave(), c.save_after);
     const Tick chosen = TimeOf(run, names[c.entry], "GCue", start);
@@ -375,20 +392,23 @@ TEST(OptionsMenu, AnEntryEndsTheMenuWhateverArrowComesWhileItRuns) {
   }
   for (const Case& c : cases) {
     const bool entry5 = c.entry == 5;
-    SCOPED_TRACE(std::string(c.game) + (c.won ? " won" : " lost") + " entry " + std::to_string(c.entry) + " " + c.arrow);
+    SCOPED_TRACE(std::string(c.game) + (c.won ? " won" : " lost") + " entry " + std::to_string(c.entry) + " " +
+                 c.arrow);
     CareerFixture fixture(c.game);
-    const std::string saved = std::string(c.game) == "korlu" ? career::SaveFileText(career::KorluRules(), {4, 0})
-                                                             : vennor(4, 3);
+    const std::string saved =
+        std::string(c.game) == "korlu" ? career::SaveFileText(career::KorluRules(), {4, 0}) : vennor(4, 3);
     fixture.WriteSave(saved);
     MenuWalker walker(entry5 ? std::vector<const char*>{"up", "up", "enter"} : std::vector<const char*>{"up", "enter"});
     const std::string arrow = entry5 ? "once on load startingatlevel.wav +100 " + std::string(c.arrow)
                                      : "once on load rl1.wav +1250 " + std::string(c.arrow);
     Tick start = 0;
     std::int16_t level = -1;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      EndAndAnnounce(h, {3, c.won, false, 2}, &start, nullptr, &level);
-      h.CareerLoop();  // the next bout, if the career goes on
-    }, arrow + "\nonce on load introducing.wav ctrl+x", 600000, 1, {&walker});
+    const SimRun run = RunBout(fixture,
+                               [&](BoutHarness& h) {
+                                 EndAndAnnounce(h, {3, c.won, false, 2}, &start, nullptr, &level);
+                                 h.CareerLoop();  // the next bout, if the career goes on
+                               },
+                               arrow + "\nonce on load introducing.wav ctrl+x", 600000, 1, {&walker});
     ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.result.failure;
     EXPECT_EQ(fixture.ReadSave(), saved) << "nothing is saved";
     const std::vector<std::string> next = LoadsAfter(run, entry5 ? "rps.wav" : "rl1.wav");
@@ -423,9 +443,11 @@ TEST(OptionsMenu, AFailedSaveAndExitOffersTheMenuAgain) {
     Notes notes;
     Tick start = 0;
     std::int16_t level = -1;
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      EndAndAnnounce(h, {4, true, false, 2}, &start, nullptr, &level);
-    }, "", 600000, 1, {&walker, &notes});
+    const SimRun run = RunBout(fixture,
+                               [&](BoutHarness& h) {
+                                 EndAndAnnounce(h, {4, true, false, 2}, &start, nullptr, &level);
+                               },
+                               "", 600000, 1, {&walker, &notes});
     ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.result.failure;
     ASSERT_EQ(notes.list.size(), 1u);
     EXPECT_NE(notes.list[0].find("could not be saved"), std::string::npos) << notes.list[0];
@@ -462,16 +484,18 @@ TEST(OptionsMenu, ALevelOutsideTheGameStopsWithAReport) {
     if (c.save_file) saved = std::string(c.game) == "korlu" ? " 3 \r\n" : " 3  2 \r\n";
     if (saved) fixture.WriteSave(*saved);
     MenuWalker walker(c.walk);
-    const SimRun run = RunBout(fixture, [&](BoutHarness& h) {
-      h.Prepare(3);
-      h->GLevel = c.level;
-      h->GLostBout = 0;
-      if (c.walk.empty()) {
-        h.CareerLoop();
-      } else {
-        h.OptionsMenu();
-      }
-    }, "", 600000, 1, {&walker});
+    const SimRun run = RunBout(fixture,
+                               [&](BoutHarness& h) {
+                                 h.Prepare(3);
+                                 h->GLevel = c.level;
+                                 h->GLostBout = 0;
+                                 if (c.walk.empty()) {
+                                   h.CareerLoop();
+                                 } else {
+                                   h.OptionsMenu();
+                                 }
+                               },
+                               "", 600000, 1, {&walker});
     EXPECT_EQ(fixture.ReadSave(), saved);
     EXPECT_EQ(run.result.outcome, SimulationOutcome::kFailed);
     EXPECT_NE(run.result.failure.find(c.report), std::string::npos) << run.result.failure;

@@ -55,8 +55,12 @@ CareerRun CareerFixture::Run(const std::string& keys, Tick max_ms, std::uint64_t
   WarningCollector warnings(run.warnings);
   agents.push_back(&warnings);
   try {
-    static_cast<SimRun&>(run) = RunSim(SimSetup{.program = game_, .folder = sounds_.path(), .keys = keys, .seed = seed,
-                          .max_ms = max_ms, .agents = std::move(agents)});
+    static_cast<SimRun&>(run) = RunSim(SimSetup{.program = game_,
+                                                .folder = sounds_.path(),
+                                                .keys = keys,
+                                                .seed = seed,
+                                                .max_ms = max_ms,
+                                                .agents = std::move(agents)});
   } catch (...) {
     std::filesystem::current_path(before);
     throw;

@@ -35,7 +35,7 @@ class CareerFixture {
 
   // Runs the game with `keys`, from inside the work folder.
   CareerRun Run(const std::string& keys, Tick max_ms = 600'000, std::uint64_t seed = 1,
-             std::vector<SimulationAgent*> agents = {}) const;
+                std::vector<SimulationAgent*> agents = {}) const;
 
  private:
   std::string game_;

@@ -70,10 +70,10 @@ TEST(CareerStart, SavedGamePromptTakesROrC) {
     const char* name;
     const char* game;
     const char* save;
-    std::string keys;          // relative to the prompt's start
-    Tick decided_after;        // ms after the prompt's start at which R or C acts
-    bool during;               // the key cuts the prompt short
-    const char* level;         // what the introduction names
+    std::string keys;                // relative to the prompt's start
+    Tick decided_after;              // ms after the prompt's start at which R or C acts
+    bool during;                     // the key cuts the prompt short
+    const char* level;               // what the introduction names
     std::vector<std::string> voice;  // vennor's GVoice, up to the farewell
   };
   const std::string other_keys =
@@ -81,6 +81,7 @@ TEST(CareerStart, SavedGamePromptTakesROrC) {
       "once on load savedgame.wav +500 enter\nonce on load savedgame.wav +700 esc\n"
       "once on load savedgame.wav +1300 kp1\nonce on load savedgame.wav +1600 shift+x\n";
   const Case cases[] = {
+      // clang-format off
       {"korlu R during", "korlu", " 5 \r\n", "once on load savedgame.wav +400 r", 400, true, "5.wav", {}},
       {"korlu R after", "korlu", " 5 \r\n", "once on load savedgame.wav +1500 r", 1500, false, "5.wav", {}},
       {"korlu C during", "korlu", " 5 \r\n", "once on load savedgame.wav +400 c", 400, true, "1.wav", {}},
@@ -93,6 +94,7 @@ TEST(CareerStart, SavedGamePromptTakesROrC) {
        false, "7.wav", {"startingatlevel.wav", "07.wav", "with.wav", "01.wav", "minuterounds.wav", "leaving.wav"}},
       {"vennor C after", "vennor", " 3  2 \r\n", "once on load savedgame.wav +1500 c\nonce on load mr.wav +100 1", 1500,
        false, "1.wav", {"01.wav", "minuterounds.wav", "leaving.wav"}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

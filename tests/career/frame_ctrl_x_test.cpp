@@ -61,12 +61,12 @@ TEST_P(CtrlXTest, LeavesFromAnywhereAfterTheFarewell) {
       {"the title music", "", "3000 ctrl+x", "", 3000},
       {"the title's fade", "", "12000 ctrl+x", "", 12000},
       {"the saved-game prompt", " 5  2 \r\n", "100 esc\nonce on load savedgame.wav +300 ctrl+x", "savedgame.wav", 300},
-      {"after the saved-game prompt", " 5  2 \r\n", "100 esc\nonce on load savedgame.wav +4000 ctrl+x",
-       "savedgame.wav", 4000},
+      {"after the saved-game prompt", " 5  2 \r\n", "100 esc\nonce on load savedgame.wav +4000 ctrl+x", "savedgame.wav",
+       4000},
       {"the introduction", "", "100 esc\nonce on load mr.wav 2\nonce on load bluecorner.wav +50 ctrl+x",
        "bluecorner.wav", 50},
-      {"the introduction's last pause", "",
-       "100 esc\nonce on load mr.wav 2\nonce on load cleanfight.wav +600 ctrl+x", "cleanfight.wav", 600},
+      {"the introduction's last pause", "", "100 esc\nonce on load mr.wav 2\nonce on load cleanfight.wav +600 ctrl+x",
+       "cleanfight.wav", 600},
   };
   if (game == "vennor") {
     cases.push_back({"the round-length prompt", "", "100 esc\nonce on load mr.wav +300 ctrl+x", "mr.wav", 300});

@@ -65,9 +65,8 @@ void ExpectCues(const SimRun& run, const std::vector<Cue>& expected) {
 // The opening, the same at every level but the championship: crowd, 4000 ms,
 // "ladies and gentlemen", "bout", the level.
 std::vector<Cue> Opening(const char* number) {
-  return {{"GCrowdRight", "crowd.wav", 0},   {"GCrowdLeft", "crowd.wav", 2},
-          {"GCue", "ladiesandgentlemen.wav", 4001}, {"GCue", "bout.wav", 201},
-          {"GCue", number, 201},             {"GCue", "introducing.wav", 201},
+  return {{"GCrowdRight", "crowd.wav", 0}, {"GCrowdLeft", "crowd.wav", 2}, {"GCue", "ladiesandgentlemen.wav", 4001},
+          {"GCue", "bout.wav", 201},       {"GCue", number, 201},          {"GCue", "introducing.wav", 201},
           {"GCue", "bluecorner.wav", 201}};
 }
 
@@ -100,6 +99,7 @@ TEST(Introduction, KorluCuesAndTimes) {
   };
   const std::vector<Cue> blue{{"GCue", "dane.wav", 201}, {"GArena", "cheer1.wav", 1251}};
   const Case cases[] = {
+      // clang-format off
       {1, Join(Join(Join(Opening("1.wav"), blue), BlackCornerWords(201)),
                Join({{"GCue", "1.wav", 201}, {"GCue", "scarecrow.wav", 201}, {"GArena", "cheer2.wav", 1751},
                      {"GCue", "lol01.wav", 4751}},
@@ -126,6 +126,7 @@ TEST(Introduction, KorluCuesAndTimes) {
                 {"GArena", "cheer2.wav", 16501},
                 {"GCue", "lol09.wav", 4751}},
                Closing(201))},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
@@ -142,6 +143,7 @@ TEST(Introduction, VennorCuesAndTimes) {
   // The challenger's laugh is followed by a pause of 1000 ms.
   const std::vector<Cue> black{{"GCue", "dangerous.wav", 201}, {"GArena", "cheer1.wav", 2501}};
   const Case cases[] = {
+      // clang-format off
       {1, Join(Join(Join(Opening("1.wav"), {{"GCue", "fivepack.wav", 201},
                                             {"GArena", "cheer2.wav", 1501},
                                             {"GCue", "laugh01.wav", 4751}}),
@@ -166,6 +168,7 @@ TEST(Introduction, VennorCuesAndTimes) {
                 {"GCue", "ibc8dangerous.wav", 201 + 1001},
                 {"GArena", "cheer1.wav", 16001}},
                Closing(4751))},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
@@ -178,9 +181,9 @@ TEST(Introduction, VennorCuesAndTimes) {
 // player challenges the level's champion, who laughs; in vennor the level's
 // challenger laughs in the blue corner and the player holds the title.
 TEST(Introduction, RosterAtEveryLevel) {
-  const std::array<const char*, 10> korlu_champion{"",          "scarecrow.wav", "fivepack.wav", "congo.wav",
-                                                   "iceberg.wav", "bronto.wav", "blackjack.wav", "rhino.wav",
-                                                   "mastadon.wav", "ibc9core.wav"};
+  const std::array<const char*, 10> korlu_champion{
+      "",           "scarecrow.wav", "fivepack.wav", "congo.wav",    "iceberg.wav",
+      "bronto.wav", "blackjack.wav", "rhino.wav",    "mastadon.wav", "ibc9core.wav"};
   const std::array<const char*, 9> vennor_challenger{"",           "fivepack.wav",  "congo.wav", "iceberg.wav",
                                                      "bronto.wav", "blackjack.wav", "rhino.wav", "mastadon.wav",
                                                      "core.wav"};
@@ -239,8 +242,9 @@ TEST(Introduction, EscapeSkipsOnlyItsStretch) {
   {
     SCOPED_TRACE("korlu level 3: Escape during \"ladies and gentlemen\" also cuts the bout's number");
     CareerFixture fx("korlu", 200, kLengths);
-    const CareerRun run = fx.Run(StartAt(fx, 3) + "once on load ladiesandgentlemen.wav +50 esc\n"
-                                                  "once on load r1.wav ctrl+x");
+    const CareerRun run = fx.Run(StartAt(fx, 3) +
+                                 "once on load ladiesandgentlemen.wav +50 esc\n"
+                                 "once on load r1.wav ctrl+x");
     const Tick esc = LoadTime(run, "ladiesandgentlemen.wav", "GCue") + 50;
     EXPECT_TRUE(CutAtOnce(run, "bout.wav", "GCue"));
     EXPECT_TRUE(CutAtOnce(run, "3.wav", "GCue"));
@@ -251,8 +255,9 @@ TEST(Introduction, EscapeSkipsOnlyItsStretch) {
   {
     SCOPED_TRACE("vennor level 2: Escape in the blue corner skips the laugh and the pause");
     CareerFixture fx("vennor", 200, kLengths);
-    const CareerRun run = fx.Run(StartAt(fx, 2) + "once on load bluecorner.wav +50 esc\n"
-                                                  "once on load r1.wav ctrl+x");
+    const CareerRun run = fx.Run(StartAt(fx, 2) +
+                                 "once on load bluecorner.wav +50 esc\n"
+                                 "once on load r1.wav ctrl+x");
     const Tick esc = LoadTime(run, "bluecorner.wav", "GCue") + 50;
     EXPECT_TRUE(CutAtOnce(run, "congo.wav", "GCue"));
     EXPECT_TRUE(CutAtOnce(run, "cheer2.wav", "GArena"));
@@ -267,8 +272,7 @@ TEST(Introduction, EscapeSkipsOnlyItsStretch) {
     SCOPED_TRACE(std::string(game) + " level 4: Escape silences \"4.wav\", but its 2190 ms run out");
     CareerFixture fx(game, 200, kLengths);
     // The first Escape cuts the bout's number short, and is cleared with its stretch.
-    const CareerRun run =
-        fx.Run(StartAt(fx, 4) + "on load 4.wav +100 esc\nonce on load r1.wav ctrl+x");
+    const CareerRun run = fx.Run(StartAt(fx, 4) + "on load 4.wav +100 esc\nonce on load r1.wav ctrl+x");
     const auto black = run.FindLoad("blackcorner.wav");
     ASSERT_TRUE(black);
     const Tick four = LoadTime(run, "4.wav", "GCue", *black);
@@ -284,10 +288,11 @@ TEST(Introduction, EscapeSkipsOnlyItsStretch) {
   {
     SCOPED_TRACE("the 1500 ms pause, \"clean fight\" and the last 1000 ms cannot be skipped");
     CareerFixture fx("korlu", 200, kLengths);
-    const CareerRun run = fx.Run(StartAt(fx, 1) + "once on load lol01.wav +300 esc\n"
-                                                  "once on load cleanfight.wav +50 esc\n"
-                                                  "once on load cleanfight.wav +400 esc\n"
-                                                  "once on load r1.wav ctrl+x");
+    const CareerRun run = fx.Run(StartAt(fx, 1) +
+                                 "once on load lol01.wav +300 esc\n"
+                                 "once on load cleanfight.wav +50 esc\n"
+                                 "once on load cleanfight.wav +400 esc\n"
+                                 "once on load r1.wav ctrl+x");
     const Tick laugh = LoadTime(run, "lol01.wav", "GCue");
     const Tick clean = LoadTime(run, "cleanfight.wav", "GCue");
     EXPECT_NEAR(clean, laugh + 201 + 1501, 1);

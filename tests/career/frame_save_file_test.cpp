@@ -60,10 +60,10 @@ TEST(SaveFile, ReadsWhatTheGamesWriteAndItsVariants) {
     SavedCareer career;
   };
   const Case cases[] = {
-      {"korlu", " 5 \r\n", {5, 0}},   {"korlu", "5", {5, 0}},        {"korlu", "\t9\n", {9, 0}},
-      {"korlu", "  7,\r\n", {7, 0}},  {"korlu", " 1  3 \r\n", {1, 0}}, {"korlu", "+2", {2, 0}},
-      {"vennor", " 3  2 \r\n", {3, 2}}, {"vennor", "3,2", {3, 2}},   {"vennor", " 3 , 2 \r\n", {3, 2}},
-      {"vennor", "8   1", {8, 1}},    {"vennor", "3\r\n2\r\n", {3, 2}}, {"vennor", " 1  3 \r\nmore", {1, 3}},
+      {"korlu", " 5 \r\n", {5, 0}},     {"korlu", "5", {5, 0}},           {"korlu", "\t9\n", {9, 0}},
+      {"korlu", "  7,\r\n", {7, 0}},    {"korlu", " 1  3 \r\n", {1, 0}},  {"korlu", "+2", {2, 0}},
+      {"vennor", " 3  2 \r\n", {3, 2}}, {"vennor", "3,2", {3, 2}},        {"vennor", " 3 , 2 \r\n", {3, 2}},
+      {"vennor", "8   1", {8, 1}},      {"vennor", "3\r\n2\r\n", {3, 2}}, {"vennor", " 1  3 \r\nmore", {1, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " \"" + c.text + "\"");
@@ -183,7 +183,8 @@ TEST(SaveFile, RoundTripThroughTheCurrentDirectory) {
     ASSERT_TRUE(bout);
     EXPECT_TRUE(run.FindLoad(c.level, "GCue", *bout));
     EXPECT_TRUE(run.warnings.empty());
-    EXPECT_EQ(FilesIn(fx.work_dir()), std::vector<std::string>{std::string(c.game) + ".com"}) << "no temporary file is left";
+    EXPECT_EQ(FilesIn(fx.work_dir()), std::vector<std::string>{std::string(c.game) + ".com"})
+        << "no temporary file is left";
   }
 }
 
@@ -339,10 +340,11 @@ TEST(SaveFileInTheGame, FailedSaveIsReportedAndTheGameGoesOn) {
       // Entry 2 fails; in the menu offered again, Enter during "options" is
       // entry 1, whose save fails too, and the next bout begins.
       LeaveOnLoad second_bout("bout.wav", 2);
-      const CareerRun run = fx.Run("100 esc\nonce on load savedgame.wav c\nonce on load mr.wav 2\n"
-                                   "once on load options.wav +100 down\nonce on load sx.wav +50 enter\n"
-                                   "once on load sc.wav +50 enter\n",
-                                   600'000, 1, {&second_bout});
+      const CareerRun run = fx.Run(
+          "100 esc\nonce on load savedgame.wav c\nonce on load mr.wav 2\n"
+          "once on load options.wav +100 down\nonce on load sx.wav +50 enter\n"
+          "once on load sc.wav +50 enter\n",
+          600'000, 1, {&second_bout});
       ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.Text();
       ASSERT_EQ(run.warnings.size(), 2u);
       EXPECT_NE(run.warnings[0].find("could not be saved"), std::string::npos) << run.warnings[0];
@@ -367,10 +369,11 @@ TEST(SaveFileInTheGame, ReturnToTheTitleWithNoSaveFileStartsANewCareer) {
     SCOPED_TRACE(arrow);
     CareerFixture fx("vennor", 200, kLengths);
     LeaveOnLoad second_start("mr.wav", 2);
-    const CareerRun run = fx.Run("100 esc\nonce on load mr.wav 2\nonce on load options.wav +100 up\n"
-                                 "once on load rl1.wav +50 enter\nonce on load rl1.wav +1000 " + std::string(arrow) +
-                                     "\non load quellbrand.wav esc\n",
-                                 600'000, 1, {&second_start});
+    const CareerRun run = fx.Run(
+        "100 esc\nonce on load mr.wav 2\nonce on load options.wav +100 up\n"
+        "once on load rl1.wav +50 enter\nonce on load rl1.wav +1000 " +
+            std::string(arrow) + "\non load quellbrand.wav esc\n",
+        600'000, 1, {&second_start});
     ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.result.failure << "\n" << run.Text();
     const auto chosen = run.FindLoad("rl1.wav");
     ASSERT_TRUE(chosen);
@@ -394,9 +397,10 @@ TEST(SaveFileInTheGame, RestoringABadSaveKeepsTheCareer) {
   OnLoad spoil("options.wav", 1, [&] { fx.WriteSave("level two\r\n"); });
   LeaveOnLoad second_bout("introducing.wav", 3);
   // Lost at level 2, so the level falls to 1; Up twice from entry 1 is entry 5.
-  const CareerRun run = fx.Run("100 esc\nonce on load savedgame.wav r\nonce on load options.wav +100 up\n"
-                               "once on load rl1.wav +50 up\nonce on load rps.wav +50 enter\n",
-                               600'000, 1, {&spoil, &second_bout});
+  const CareerRun run = fx.Run(
+      "100 esc\nonce on load savedgame.wav r\nonce on load options.wav +100 up\n"
+      "once on load rl1.wav +50 up\nonce on load rps.wav +50 enter\n",
+      600'000, 1, {&spoil, &second_bout});
   ASSERT_EQ(run.result.outcome, SimulationOutcome::kEnded) << run.Text();
   ASSERT_EQ(run.warnings.size(), 1u);
   EXPECT_NE(run.warnings[0].find("korlu.com: holds \"level\" where the level should be"), std::string::npos)

@@ -134,8 +134,8 @@ TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
   EXPECT_NEAR(first.front(), 0.1, 0.02);
   EXPECT_NEAR(second.back(), 0.9, 0.02);
   EXPECT_NEAR(static_cast<double>(first.size() + second.size()), kSeconds * 100, 3);
-  std::cout << "device replaced in " << reopen_ms << " ms; the sound went on at level " << second.front()
-            << " after " << first.back() << "\n";
+  std::cout << "device replaced in " << reopen_ms << " ms; the sound went on at level " << second.front() << " after "
+            << first.back() << "\n";
   ::testing::Test::RecordProperty("reopen_ms", std::to_string(reopen_ms));
 }
 

@@ -83,7 +83,8 @@ TEST(DuophonOnRealHost, PlaysLeftCentreRightAndEndsByItself) {
   EXPECT_EQ(result.status, 0) << result.err;
 
   const std::vector<float> played = ReadRecording(recording);
-  const double seconds = static_cast<double>(played.size() / 2) / kDeviceRate;
+  const std::size_t frames = played.size() / 2;  // the recording is interleaved stereo
+  const double seconds = static_cast<double>(frames) / kDeviceRate;
   // 150 ms + three 400 ms words + 150 ms + 600 ms of silence, plus start-up.
   EXPECT_GT(seconds, 1.6);
   EXPECT_LT(seconds, 30.0);
@@ -120,8 +121,10 @@ TEST(DuophonOnRealHost, SilentWhileAnotherWindowHasTheFocus) {
   DuophonFolder duophon({}, 500, 5000);
   const std::string recording = duophon.folder().PathOf("played.raw");
   ChildRun run;
+  // clang-format off
   run.argv = {kXvfbRun, "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", kFocusAwayAndBack, "session",
               duophon.program()};
+  // clang-format on
   run.set_env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording};
   run.unset_env = {"SDL_VIDEODRIVER"};
   run.output_folder = duophon.folder().path();

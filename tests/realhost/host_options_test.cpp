@@ -15,7 +15,7 @@ struct OptionCase {
   const char* env;                // RINGCALL_PERIOD; nullptr: unset
   int period;                     // expected when usable
   bool chosen;
-  const char* error_names;        // "" when usable; else a word the reason must hold
+  const char* error_names;  // "" when usable; else a word the reason must hold
 };
 
 const OptionCase kCases[] = {

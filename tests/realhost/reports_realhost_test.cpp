@@ -77,10 +77,12 @@ struct ReportCase {
 TEST(ReportsOnRealHost, SpokenWordForWordAndTheBoxNeverHolds) {
   if (std::string(kXvfbRun).empty() || std::string(kXdotool).empty()) GTEST_SKIP() << "needs xvfb-run and xdotool";
   const ReportCase cases[] = {
+      // clang-format off
       {"two missing sounds, through speech-dispatcher, closed by Escape", {"left.wav", "right.wav"},
        {"SDL_AUDIODRIVER=dummy"}, true, "key", "speech-dispatcher", "cannot load 2 sound files"},
       {"no sound device, through espeak-ng, ended by SIGTERM", {}, {"SDL_AUDIODRIVER=no-such-driver"}, false, "term",
        "espeak-ng", "no sound device"},
+      // clang-format on
   };
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,8 +90,10 @@ TEST(ReportsOnRealHost, SpokenWordForWordAndTheBoxNeverHolds) {
     // espeak-ng goes on "speaking" for a minute: the program must not leave it behind.
     FakeSpeech speech(c.dispatcher_answers, 60);
     ChildRun run;
+    // clang-format off
     run.argv = {kXvfbRun, "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", kReportSession, "session",
                 duophon.program(), "duophon", c.close_by, speech.EspeakPidFile()};
+    // clang-format on
     run.set_env = speech.Env();
     run.set_env.insert(run.set_env.end(), c.env.begin(), c.env.end());
     run.unset_env = {"SDL_VIDEODRIVER"};
@@ -112,7 +116,8 @@ TEST(ReportsOnRealHost, SpokenWordForWordAndTheBoxNeverHolds) {
     ASSERT_NE(at, std::string::npos) << result.err;
     const std::string line = result.err.substr(at + prefix.size(), result.err.find('\n', at) - at - prefix.size());
     EXPECT_NE(line.find(c.cause), std::string::npos) << line;
-    for (const std::string& name : c.left_out) EXPECT_NE(line.find(duophon.folder().PathOf(name)), std::string::npos) << line;
+    for (const std::string& name : c.left_out)
+      EXPECT_NE(line.find(duophon.folder().PathOf(name)), std::string::npos) << line;
     const std::vector<std::string> heard = speech.Heard();
     ASSERT_EQ(heard.size(), 1u) << result.err;
     EXPECT_EQ(heard[0], std::string(c.service) + ": duophon has stopped. " + line);

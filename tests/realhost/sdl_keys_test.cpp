@@ -105,7 +105,8 @@ const KeyCase kCases[] = {
     // Keys without a Windows code: above 255, distinct per key, never 0.
     {"keypad equals", SDL_SCANCODE_KP_EQUALS, SDLK_KP_EQUALS, KMOD_NONE,
      KeyDown{static_cast<std::int16_t>(256 + SDL_SCANCODE_KP_EQUALS), 0}},
-    {"power", SDL_SCANCODE_POWER, SDLK_POWER, KMOD_NONE, KeyDown{static_cast<std::int16_t>(256 + SDL_SCANCODE_POWER), 0}},
+    {"power", SDL_SCANCODE_POWER, SDLK_POWER, KMOD_NONE,
+     KeyDown{static_cast<std::int16_t>(256 + SDL_SCANCODE_POWER), 0}},
     {"a key SDL cannot name", SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, KMOD_NONE, KeyDown{256, 0}},
 };
 

@@ -70,7 +70,8 @@ TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
 }
 
 TEST(CheckSoundFiles, OneReportNamesEveryFile) {
-  EXPECT_EQ(DescribeSoundFileProblems({{"/p/a.wav", "file not found"}}), "cannot load sound file /p/a.wav: file not found");
+  EXPECT_EQ(DescribeSoundFileProblems({{"/p/a.wav", "file not found"}}),
+            "cannot load sound file /p/a.wav: file not found");
   EXPECT_EQ(DescribeSoundFileProblems({{"/p/a.wav", "file not found"}, {"/p/b.wav", "not a RIFF WAVE file"}}),
             "cannot load 2 sound files: /p/a.wav: file not found; /p/b.wav: not a RIFF WAVE file");
 }

@@ -44,10 +44,10 @@ bool HaveWine() {
   return !std::string(RINGCALL_WINE).empty() && !std::string(RINGCALL_CROSS_CXX).empty() &&
          !std::string(RINGCALL_XVFB_RUN).empty() && !std::string(RINGCALL_XDOTOOL).empty();
 }
-#define SKIP_WITHOUT_WINE()                                                                              \
-  if (!HaveWine()) {                                                                                     \
-    GTEST_SKIP() << "needs Wine (wine64), the mingw-w64 cross compiler, xvfb-run and xdotool; "          \
-                    "tools/setup-debian.sh installs them";                                               \
+#define SKIP_WITHOUT_WINE()                                                                     \
+  if (!HaveWine()) {                                                                            \
+    GTEST_SKIP() << "needs Wine (wine64), the mingw-w64 cross compiler, xvfb-run and xdotool; " \
+                    "tools/setup-debian.sh installs them";                                      \
   }
 
 // Runs `script` (after the helpers above) with sh on a virtual display; its
@@ -56,9 +56,11 @@ ChildResult RunSession(const std::string& script, const std::vector<std::string>
                        const std::vector<std::string>& env, const std::string& output_folder,
                        std::chrono::milliseconds limit) {
   ChildRun run;
+  // clang-format off
   run.argv = {RINGCALL_XVFB_RUN, "-a", "-s", "-screen 0 1024x768x24", "sh", "-c",
               std::string(kWaitFor) + script + "\n\"$(dirname \"$1\")/wineserver\" -k 2>/dev/null\n",
               "session", RINGCALL_WINE};
+  // clang-format on
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.set_env = {"WINEPREFIX=" RINGCALL_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
   run.set_env.insert(run.set_env.end(), env.begin(), env.end());
@@ -99,9 +101,11 @@ TEST(WindowsRelease, EveryProgramShowsItsVersion) {
   TempFolder out;
   const ChildResult result = RunSession(R"sh(
 for program in korlu vennor draxil korlusounds duophon; do "$1" "$2/$program.exe" --version; done
-)sh", {kRelease}, {}, out.path(), 180s);
+)sh",
+                                        {kRelease}, {}, out.path(), 180s);
   ASSERT_FALSE(result.timed_out) << result.err;
   // Windows ends a line of text with CR LF.
+  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each name is joined to the version on purpose
   const std::vector<std::string> expected = {"korlu " RINGCALL_VERSION, "vennor " RINGCALL_VERSION,
                                              "draxil " RINGCALL_VERSION, "korlusounds " RINGCALL_VERSION,
                                              "duophon " RINGCALL_VERSION};
@@ -192,8 +196,10 @@ TEST(WindowsRelease, KorluSavesThroughTheOptionsMenuAsLinuxDoes) {
   {
     std::ofstream(linux_dir.PathOf("keys.txt")) << "100 esc\n+1500 c\nonce on load options.wav +100 enter\n";
     ChildRun run;
+    // clang-format off
     run.argv = {"sh", "-c", "cd \"$1\" && exec \"$2\" korlu --keys keys.txt --folder \"$3\" --max-ms 400000",
                 "simulate", linux_dir.path(), RINGCALL_SIMULATE, RINGCALL_PACK_DIR};
+    // clang-format on
     run.output_folder = linux_dir.path();
     const ChildResult result = RunChild(run);
     ASSERT_TRUE(result.exited) << result.err;
@@ -201,9 +207,9 @@ TEST(WindowsRelease, KorluSavesThroughTheOptionsMenuAsLinuxDoes) {
   const std::string linux_saved = ReadAll(linux_dir.PathOf("korlu.com"));
   ASSERT_NE(linux_saved, saved_before) << "the simulated run saved nothing";
 
-  const ChildResult result = RunSession(kKorluSession, {kRelease + "/korlu.exe", windows_dir.path()},
-                                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windows_dir.PathOf("played.raw")},
-                                        windows_dir.path(), 480s);
+  const ChildResult result = RunSession(
+      kKorluSession, {kRelease + "/korlu.exe", windows_dir.path()},
+      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + windows_dir.PathOf("played.raw")}, windows_dir.path(), 480s);
   ASSERT_FALSE(result.timed_out) << result.out << result.err;
   EXPECT_NE(Value(result.out, "window"), "") << result.out << result.err;
   EXPECT_EQ(Value(result.out, "status"), "0") << result.out << result.err;
@@ -231,9 +237,9 @@ TEST(WindowsRelease, DraxilOpensThePunchScanAndLeavesOnShiftEscape) {
   ReleaseCopy release({"punchscan.wav"});
   release.folder().AddTone("punchscan.wav", {.ms = 2000, .hz = 2000});
   const std::string recording = release.PathOf("played.raw");
-  const ChildResult result = RunSession(kDraxilSession, {release.PathOf("draxil.exe")},
-                                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording},
-                                        release.folder().path(), 300s);
+  const ChildResult result =
+      RunSession(kDraxilSession, {release.PathOf("draxil.exe")},
+                 {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording}, release.folder().path(), 300s);
   ASSERT_FALSE(result.timed_out) << result.out << result.err;
   EXPECT_EQ(Value(result.out, "status"), "0") << result.out << result.err;
   EXPECT_GT(LargestToneShare(ReadRecording(recording), 2000), 0.5) << "the punch scan's announcement was not heard";

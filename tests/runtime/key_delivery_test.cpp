@@ -18,7 +18,7 @@ TEST_F(KeyDelivery, KeysBetweenTwoPumpsAllReachTheHandlerAndTheLatchHoldsTheLast
     std::vector<KeyDown> handled;
   } cases[] = {
       {"10 a\n20 b", {{65, 0}, {66, 0}}},
-      {"10 ctrl+x", {{17, 2}, {88, 2}}},  // Ctrl pressed first, then X with Ctrl held
+      {"10 ctrl+x", {{17, 2}, {88, 2}}},   // Ctrl pressed first, then X with Ctrl held
       {"10 b\n10 a", {{66, 0}, {65, 0}}},  // same tick: arrival order
   };
   for (const auto& c : cases) {

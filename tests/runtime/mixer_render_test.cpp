@@ -92,7 +92,8 @@ class Reference {
     } else {
       const double at = static_cast<double>(i) + static_cast<double>(pos_ & 0xffffffffu) / 4294967296.0;
       const int reach = static_cast<int>(std::ceil(resampler::kHalf * stretch));
-      for (std::int64_t j = i - reach + 1; j <= i + reach; ++j) sum += resampler::StretchedTap(static_cast<double>(j) - at, stretch) * At(j, c);
+      for (std::int64_t j = i - reach + 1; j <= i + reach; ++j)
+        sum += resampler::StretchedTap(static_cast<double>(j) - at, stretch) * At(j, c);
     }
     return sum;
   }
@@ -147,7 +148,8 @@ TEST(MixerRender, MatchesTheFrameByFrameReference) {
       mixer.Render(out.data(), periods[p]);
       const std::vector<double> expected = reference.Render(periods[p]);
       for (std::size_t i = 0; i < out.size(); ++i) {
-        ASSERT_NEAR(out[i], expected[i], 2e-6) << "frame " << rendered + static_cast<int>(i / 2) << (i % 2 ? " right" : " left");
+        ASSERT_NEAR(out[i], expected[i], 2e-6)
+            << "frame " << rendered + static_cast<int>(i / 2) << (i % 2 ? " right" : " left");
       }
       rendered += periods[p];
     }

@@ -82,8 +82,11 @@ Spectrum Analyse(const std::vector<float>& stereo, double tone_hz) {
   }
   // The tone's level straight from its own frequency (Goertzel-like), not from the nearest bin.
   std::complex<double> tone = 0;
-  for (int n = 0; n < kWindow; ++n) tone += x[static_cast<std::size_t>(n)] * std::polar(1.0, -2 * M_PI * tone_hz * n / kDeviceRate);
-  const auto db = [&](double magnitude) { return 20 * std::log10(std::max(2 * magnitude / window_sum, 1e-12) / kAmplitude); };
+  for (int n = 0; n < kWindow; ++n)
+    tone += x[static_cast<std::size_t>(n)] * std::polar(1.0, -2 * M_PI * tone_hz * n / kDeviceRate);
+  const auto db = [&](double magnitude) {
+    return 20 * std::log10(std::max(2 * magnitude / window_sum, 1e-12) / kAmplitude);
+  };
   Fft(x);
   const double bin_hz = static_cast<double>(kDeviceRate) / kWindow;
   Spectrum s{db(std::abs(tone)), -300, 0};
@@ -124,7 +127,8 @@ TEST_P(MixerResampling, KeepsTheToneAndLeavesNothingElseAbove60dBDown) {
 
   const double heard_hz = c.tone_hz * rate / kSourceRate;
   const Spectrum s = Analyse(out, heard_hz);
-  std::printf("%-28s tone %+7.2f dB, strongest other %7.1f dB at %5.0f Hz\n", c.name, s.tone_db, s.worst_db, s.worst_hz);
+  std::printf("%-28s tone %+7.2f dB, strongest other %7.1f dB at %5.0f Hz\n", c.name, s.tone_db, s.worst_db,
+              s.worst_hz);
   if (c.audible) {
     if (c.frequency == 0 && c.tone_hz <= 0.4 * kSourceRate) {
       EXPECT_NEAR(s.tone_db, 0.0, 0.5) << "the pass band is flat at the file's own rate";
@@ -173,7 +177,8 @@ TEST_P(MixerDoubledCopy, SoundsAsTheSoundItselfDoes) {
     for (int ch = 0; ch < c.channels; ++ch) {
       double x = 0;
       // Whole numbers of cycles in the sound, so that its ends join without a step.
-      for (const int cycles : {7, 150, 410, 600}) x += 0.2 * std::sin(2 * M_PI * (cycles + 3 * ch) * static_cast<double>(i) / kFrames);
+      for (const int cycles : {7, 150, 410, 600})
+        x += 0.2 * std::sin(2 * M_PI * (cycles + 3 * ch) * static_cast<double>(i) / kFrames);
       plain->samples.push_back(static_cast<float>(x));
     }
   }

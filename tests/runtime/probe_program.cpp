@@ -46,7 +46,8 @@ bool ProbeRun::Has(const std::string& label) const {
 }
 
 ProbeFolder::ProbeFolder() {
-  for (int ms : {100, 300, 500, 1000}) sounds_.AddTone("t" + std::to_string(ms) + ".wav", ToneSpec{.ms = ms, .rate = 48000});
+  for (int ms : {100, 300, 500, 1000})
+    sounds_.AddTone("t" + std::to_string(ms) + ".wav", ToneSpec{.ms = ms, .rate = 48000});
 }
 
 ProbeRun ProbeFolder::Run(const ProbeSetup& setup) const {

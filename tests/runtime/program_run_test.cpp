@@ -58,9 +58,9 @@ TEST_F(ProgramRun, AHotKeyHeldForThousandsOfRepeatsKeepsTheStackBounded) {
   EXPECT_LT(*high - *low, 64u * 1024) << "each repeat must replace the sequence, not nest inside it";
   // Only the last sequence runs to its end; nothing it replaced resumes.
   EXPECT_FALSE(run.Has("script resumed"));
-  ASSERT_EQ(std::count_if(run.marks.begin(), run.marks.end(),
-                          [](const Mark& m) { return m.label == "sequence finished"; }),
-            1);
+  ASSERT_EQ(
+      std::count_if(run.marks.begin(), run.marks.end(), [](const Mark& m) { return m.label == "sequence finished"; }),
+      1);
   const Tick last_key = 100 + kRepeats - 1;
   EXPECT_EQ(run.At("sequence finished").time, last_key + 300);
   EXPECT_EQ(LastLine(run.trace), std::to_string(last_key + 300) + " end");
@@ -98,8 +98,8 @@ TEST_F(ProgramRun, EndProgramEndsAtOnceWhereverItIsCalled) {
 }
 
 TEST_F(ProgramRun, AFailureEndsTheRunWithStatus1AndAOneLineReport) {
-  folder_.sounds().AddFile("text.wav", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n', 'n', 'o', 't', ' ', 'a', ' ',
-                                        's', 'o', 'u', 'n', 'd'});
+  folder_.sounds().AddFile("text.wav", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n', 'n',
+                                        'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'});
   std::vector<std::uint8_t> cut = ToneWav(ToneSpec{.ms = 100});
   cut.resize(cut.size() / 2);
   folder_.sounds().AddFile("cut.wav", cut);
@@ -110,6 +110,7 @@ TEST_F(ProgramRun, AFailureEndsTheRunWithStatus1AndAOneLineReport) {
     std::function<void(ProbeProgram&)> act;
     std::string report;
   } cases[] = {
+      // clang-format off
       {"missing file", buffer_flags::kAll, [](ProbeProgram& p) { p.LoadSound(p.A, "missing.wav"); },
        "cannot load sound file " + folder + "/missing.wav: file not found"},
       {"not a sound file", buffer_flags::kAll, [](ProbeProgram& p) { p.LoadSound(p.A, "text.wav"); },
@@ -128,6 +129,7 @@ TEST_F(ProgramRun, AFailureEndsTheRunWithStatus1AndAOneLineReport) {
        "status on channel C, which holds no sound"},
       {"stop on an empty channel", buffer_flags::kAll, [](ProbeProgram& p) { p.StopSound(p.C); },
        "stop on channel C, which holds no sound"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     ProbeSetup setup;

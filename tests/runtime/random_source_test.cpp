@@ -38,6 +38,7 @@ TEST(RandomSource, ReseedDependsOnTheTimeItMixesIn) {
     RandomSource random;
     random.Reseed(entropy);
     std::vector<int> out;
+    out.reserve(10);
     for (int i = 0; i < 10; ++i) out.push_back(random.RandomInt(1000));
     return out;
   };
@@ -59,6 +60,7 @@ class ClockHost : public VirtualHost {
 std::vector<int> FirstDraws(Host& host) {
   Runtime runtime(host);
   std::vector<int> out;
+  out.reserve(9);
   for (int i = 0; i < 9; ++i) out.push_back(runtime.random().RandomInt(9));
   return out;
 }

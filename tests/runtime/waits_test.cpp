@@ -28,7 +28,7 @@ auto Of(Kind kind, std::string_view channel = {}) {
 
 class Waits : public ::testing::Test {
  protected:
-  ProbeRun Run(const std::string& keys, std::function<void(ProbeProgram&)> script) {
+  ProbeRun Run(const std::string& keys, const std::function<void(ProbeProgram&)>& script) {
     ProbeSetup setup;
     setup.keys = keys;
     setup.script = [script](ProbeProgram& p) {
@@ -191,8 +191,9 @@ TEST_F(Waits, HoldPlayingStopKeyStopsEveryChannelAndEndsInTheSamePass) {
   });
   EXPECT_EQ(run.At("held").time, 120);
   EXPECT_EQ(playing, (std::vector<bool>{false, false}));
-  EXPECT_EQ(run.Lines([](const Event& e) { return e.time == 120 && e.kind != Kind::kEnd; }),
-            (std::vector<std::string>{"120 key 13 0", "120 A play once", "120 B play once", "120 A stop", "120 B stop"}));
+  EXPECT_EQ(
+      run.Lines([](const Event& e) { return e.time == 120 && e.kind != Kind::kEnd; }),
+      (std::vector<std::string>{"120 key 13 0", "120 A play once", "120 B play once", "120 A stop", "120 B stop"}));
 }
 
 TEST_F(Waits, WaitWhilePlayingOnASoundThatIsNotPlayingOnceReturnsAfterOnePass) {
@@ -200,10 +201,12 @@ TEST_F(Waits, WaitWhilePlayingOnASoundThatIsNotPlayingOnceReturnsAfterOnePass) {
     const char* name;
     std::function<void(ProbeProgram&)> prepare;
   } cases[] = {
+      // clang-format off
       {"ended", [](ProbeProgram& p) { p.PlayOnce(p.A); p.BusyWaitWhilePlaying(p.A); }},
       {"looping", [](ProbeProgram& p) { p.PlayLoop(p.A); }},
       {"stopped", [](ProbeProgram& p) { p.PlayOnce(p.A); p.StopSound(p.A); }},
       {"never started", [](ProbeProgram&) {}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ProbeRun run = Run("", [&](ProbeProgram& p) {
@@ -264,7 +267,7 @@ TEST_F(Waits, SweepPanSetsEveryPanAtOnceWithoutPumping) {
   } cases[] = {
       {800, -1000, -1, 1801, -1000},
       {-800, 1000, 1, 1801, 1000},
-      {0, 10, 3, 4, 9},    // stops before passing `to`
+      {0, 10, 3, 4, 9},  // stops before passing `to`
       {0, -10, -4, 3, -8},
       {5, 5, 1, 1, 5},
   };
@@ -363,6 +366,7 @@ TEST_F(Waits, StereoPairPlaysTheRightCopyFirstThenTheLeftAfterTheGap) {
     PairOptions options;
     std::vector<std::string> lines;
   } cases[] = {
+      // clang-format off
       {"1 ms gap", "", PairOptions{.gap_ms = 1},
        {"0 A load t500.wav", "0 A pan 1800", "0 A play once", "2 B load t500.wav", "2 B pan -1800", "2 B play once"}},
       {"40 ms gap, looping, with volume", "", PairOptions{.gap_ms = 40, .volume = -600, .loop = true},
@@ -376,6 +380,7 @@ TEST_F(Waits, StereoPairPlaysTheRightCopyFirstThenTheLeftAfterTheGap) {
       {"volume for the right copy alone", "", PairOptions{.gap_ms = 1, .right_volume = -300},
        {"0 A load t500.wav", "0 A pan 1800", "0 A volume -300", "0 A play once", "2 B load t500.wav",
         "2 B pan -1800", "2 B play once"}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ProbeRun run = Run(c.keys, [&](ProbeProgram& p) { p.StereoPair(p.A, p.B, "t500.wav", c.options); });

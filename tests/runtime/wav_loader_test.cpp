@@ -113,7 +113,7 @@ Bytes ImaAdpcm(std::uint32_t rate, std::initializer_list<int> first, int groups)
   }
   data.resize(data.size() + static_cast<std::size_t>(4 * channels * groups), 0);
   Format f = Fmt(0x11, channels, rate, 4, static_cast<std::uint16_t>(data.size()));
-  Put(f.extension, 2, 2);                                             // cbSize
+  Put(f.extension, 2, 2);                                           // cbSize
   Put(f.extension, static_cast<std::uint32_t>(8 * groups + 1), 2);  // samples per block
   return Wav(f, data);
 }
@@ -123,8 +123,8 @@ Bytes ImaAdpcm(std::uint32_t rate, std::initializer_list<int> first, int groups)
 // the later sample. 2 * data_bytes + 2 frames.
 Bytes MsAdpcm(std::uint32_t rate, int first, int second, int data_bytes) {
   Bytes data;
-  data.push_back(0);        // predictor
-  Put(data, 16, 2);         // delta
+  data.push_back(0);  // predictor
+  Put(data, 16, 2);   // delta
   Put(data, static_cast<std::uint32_t>(second), 2);
   Put(data, static_cast<std::uint32_t>(first), 2);
   data.resize(data.size() + static_cast<std::size_t>(data_bytes), 0);
@@ -163,6 +163,7 @@ TEST(WavLoader, DecodesEveryAcceptedEncoding) {
     int rate;
     std::vector<float> samples;  // interleaved
   } cases[] = {
+      // clang-format off
       {"8-bit PCM, mono", Wav(Fmt(1, 1, 8000, 8), {0x80, 0xC0, 0x40, 0xFF, 0x00}), 1, 8000,
        {0.0f, 0.5f, -0.5f, 127.0f / 128, -1.0f}},
       {"16-bit PCM, stereo", Wav(Fmt(1, 2, 44100, 16), Samples16({0, 16384, -16384, 32767, -32768, 8192})),
@@ -187,6 +188,7 @@ TEST(WavLoader, DecodesEveryAcceptedEncoding) {
        Riff({{"LIST", {'a', 'b', 'c'}, std::nullopt}, FmtChunk(Fmt(1, 1, 32000, 16)), {"junk", Bytes(6, 0xEE), std::nullopt},
              {"data", Samples16({-8192, 8192}), std::nullopt}}),
        1, 32000, {-0.25f, 0.25f}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     std::shared_ptr<const SoundData> sound;
@@ -235,8 +237,9 @@ TEST(WavLoader, RefusesMalformedFilesWithAClearReason) {
        "format chunk runs past the end of the file"},
       {"absurd size of another chunk", Riff({{"LIST", Bytes(4, 0), 0xFFFFFFFFu}, FmtChunk(kPlain)}),
        "a chunk runs past the end of the file"},
-      {"format chunk too short", Riff({{"fmt ", Bytes(fmt_chunk.begin(), fmt_chunk.begin() + 14), std::nullopt},
-                                       {"data", Samples16({1}), std::nullopt}}),
+      {"format chunk too short",
+       Riff({{"fmt ", Bytes(fmt_chunk.begin(), fmt_chunk.begin() + 14), std::nullopt},
+             {"data", Samples16({1}), std::nullopt}}),
        "format chunk too short"},
       {"data before format", Riff({{"data", Samples16({1}), std::nullopt}, FmtChunk(kPlain)}),
        "data chunk before the format chunk"},
@@ -245,8 +248,7 @@ TEST(WavLoader, RefusesMalformedFilesWithAClearReason) {
       {"an empty data chunk", Wav(Fmt(1, 2, 44100, 16), {}), "no sound data"},
       {"data not a whole number of frames", Wav(Fmt(1, 2, 22050, 16), Samples16({1, 2, 3})), "Truncated data chunk"},
       {"unknown encoding", with_fmt(Fmt(0x31, 1, 22050, 16)), "Unknown WAVE format tag"},
-      {"IMA ADPCM with a block size not a multiple of 4",
-       Wav(Fmt(0x11, 1, 22050, 4, 6, {2, 0, 5, 0}), Bytes(6, 0)),
+      {"IMA ADPCM with a block size not a multiple of 4", Wav(Fmt(0x11, 1, 22050, 4, 6, {2, 0, 5, 0}), Bytes(6, 0)),
        "Invalid IMA ADPCM block size"},
   };
   for (const auto& c : cases) {

@@ -49,8 +49,8 @@ TEST(SoundCatalogue, ManifestHoldsNoSoundThatNoProgramLoads) {
   for (const std::string& name : ManifestNames()) {
     if (!loadable.count(name)) unused.insert(name);
   }
-  EXPECT_TRUE(unused.empty()) << unused.size() << " manifest entries that no program's catalogue lists: "
-                              << Join(unused);
+  EXPECT_TRUE(unused.empty()) << unused.size()
+                              << " manifest entries that no program's catalogue lists: " << Join(unused);
 }
 
 }  // namespace

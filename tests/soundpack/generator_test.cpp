@@ -9,10 +9,10 @@
 #include <string>
 
 #include "runtime/wav_loader.h"
+#include "tests/support/sound_folder.h"
 #include "tools/soundpack/dsp.h"
 #include "tools/soundpack/generate.h"
 #include "tools/soundpack/manifest.h"
-#include "tests/support/sound_folder.h"
 
 namespace fs = std::filesystem;
 

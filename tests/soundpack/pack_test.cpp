@@ -239,6 +239,7 @@ struct Hold {
   double max_ms;
 };
 constexpr Hold kHolds[] = {
+    // clang-format off
     // Names held by the introductions and the results (the shortest hold).
     {"dane.wav", 0, 1250}, {"dangerous.wav", 0, 2500}, {"scarecrow.wav", 0, 1750}, {"fivepack.wav", 0, 1500},
     {"congo.wav", 0, 1250}, {"iceberg.wav", 0, 1000}, {"bronto.wav", 0, 1250}, {"blackjack.wav", 0, 1000},
@@ -257,6 +258,7 @@ constexpr Hold kHolds[] = {
     {"hhmid2.wav", 160, 800}, {"hhuc1.wav", 160, 740}, {"hhuc2.wav", 160, 820},
     // The options menu holds the bell 250 ms, which must not ring twice.
     {"bell.wav", 260, 100000},
+    // clang-format on
 };
 
 TEST_F(SoundPack, ClipsFitTheTimeTheGamesGiveThem) {

@@ -8,20 +8,20 @@
 namespace ringcall::testing {
 
 struct ChildRun {
-  std::vector<std::string> argv;               // argv[0] is looked up on PATH
-  std::vector<std::string> set_env;            // "NAME=value"
-  std::vector<std::string> unset_env;          // names removed from the environment
-  std::chrono::milliseconds limit{60'000};     // killed (with its process group) after this
-  std::chrono::milliseconds term_after{-1};    // if >= 0: SIGTERM to the child after this long
-  std::string output_folder;                   // stdout and stderr land here as files
+  std::vector<std::string> argv;             // argv[0] is looked up on PATH
+  std::vector<std::string> set_env;          // "NAME=value"
+  std::vector<std::string> unset_env;        // names removed from the environment
+  std::chrono::milliseconds limit{60'000};   // killed (with its process group) after this
+  std::chrono::milliseconds term_after{-1};  // if >= 0: SIGTERM to the child after this long
+  std::string output_folder;                 // stdout and stderr land here as files
 };
 
 struct ChildResult {
   bool started = false;
   bool timed_out = false;
-  bool exited = false;     // ended by exit() rather than a signal
-  int status = -1;         // exit status when `exited`
-  int signal = 0;          // the signal that ended it otherwise
+  bool exited = false;  // ended by exit() rather than a signal
+  int status = -1;      // exit status when `exited`
+  int signal = 0;       // the signal that ended it otherwise
   std::string out;
   std::string err;
   std::chrono::milliseconds took{0};

@@ -7,7 +7,8 @@
 namespace ringcall::testing {
 
 void TraceRecorder::OnTrace(const TraceEvent& e) {
-  out_.push_back(Event{e.time, e.kind, std::string(e.channel), std::string(e.text), e.value, e.mask, FormatTraceLine(e)});
+  out_.push_back(
+      Event{e.time, e.kind, std::string(e.channel), std::string(e.text), e.value, e.mask, FormatTraceLine(e)});
 }
 
 std::optional<std::size_t> SimRun::Find(const std::function<bool(const Event&)>& match, std::size_t from) const {

@@ -58,7 +58,7 @@ struct SimRun {
 struct SimSetup {
   std::string program;
   std::string folder;
-  std::string keys;            // key script text
+  std::string keys;  // key script text
   std::uint64_t seed = 1;
   Tick max_ms = 3'600'000;
   std::vector<SimulationAgent*> agents;

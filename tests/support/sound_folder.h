@@ -8,8 +8,8 @@
 namespace ringcall::testing {
 
 struct ToneSpec {
-  int ms = 500;          // length
-  int rate = 22050;      // sample rate
+  int ms = 500;      // length
+  int rate = 22050;  // sample rate
   int channels = 1;
   double hz = 440;
   double amplitude = 0.5;

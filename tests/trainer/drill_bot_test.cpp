@@ -32,6 +32,7 @@ Outcome BotRound(const std::string& entry, double skill, double counter_skill = 
   options.seed = seed;
   auto agents = FindProgram("draxil")->agents(options);
   std::vector<SimulationAgent*> raw;
+  raw.reserve(agents.size());
   for (auto& a : agents) raw.push_back(a.get());
   const SimRun run = fixture.Run("100 ctrl+p\nonce on load punchscan.wav +100 " + entry + "\n" + more_keys +
                                      "once on load morepunches.wav +100 shift+esc\n",
@@ -100,7 +101,8 @@ TEST(DrillBot, LeavesThePunchScanToTheKeyScript) {
   options.skill = 1;
   auto agents = FindProgram("draxil")->agents(options);
   const SimRun run = fixture.Run("100 ctrl+p\n1000 j\n2000 9", 5000, 1, {agents.front().get()});
-  const auto keys = std::count_if(run.events.begin(), run.events.end(), [](const Event& e) { return e.Is(Kind::kKey); });
+  const auto keys =
+      std::count_if(run.events.begin(), run.events.end(), [](const Event& e) { return e.Is(Kind::kKey); });
   EXPECT_EQ(keys, 4);  // Ctrl, P, J, 9
 }
 

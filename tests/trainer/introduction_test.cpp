@@ -30,11 +30,11 @@ std::vector<std::string> Scene() {
     s.insert(s.end(), {"GPrompt volume " + std::to_string(v), "GEffect volume " + std::to_string(v),
                        "GPrompt play once", "GEffect play once"});
   }
-  s.insert(s.end(), {"GPrompt load crunch.wav", "GPrompt volume -300", "GPrompt pan 450", "GPrompt play once",
-                     "GEffect load scream.wav", "GEffect pan 900", "GEffect play once", "GPrompt load question.wav",
-                     "GPrompt play once", "GPrompt load intro2.wav", "GPrompt play once",
-                     "GPrompt load heavystep.wav", "GEffect load lightstep.wav", "GNarration load intro3.wav",
-                     "GEffect pan 900", "GEffect volume -500"});
+  s.insert(s.end(),
+           {"GPrompt load crunch.wav", "GPrompt volume -300", "GPrompt pan 450", "GPrompt play once",
+            "GEffect load scream.wav", "GEffect pan 900", "GEffect play once", "GPrompt load question.wav",
+            "GPrompt play once", "GPrompt load intro2.wav", "GPrompt play once", "GPrompt load heavystep.wav",
+            "GEffect load lightstep.wav", "GNarration load intro3.wav", "GEffect pan 900", "GEffect volume -500"});
   return s;
 }
 
@@ -47,7 +47,8 @@ std::vector<std::string> SceneOf(const SimRun& run) {
   bool door = false;
   for (const std::string& line : Actions(run, 0, narration + 3)) {
     door = door || line == "GPrompt load dooropen.wav";
-    const bool footstep = line == "GPrompt load step1.wav" || line == "GPrompt load step2.wav" || line == "GPrompt load step3.wav";
+    const bool footstep =
+        line == "GPrompt load step1.wav" || line == "GPrompt load step2.wav" || line == "GPrompt load step3.wav";
     out.push_back(footstep && !door ? "GPrompt load step?.wav" : line);
   }
   return out;
@@ -67,9 +68,8 @@ TEST(Scene, PlaysInOrderWithItsPauses) {
   EXPECT_EQ(SceneOf(run), Scene());
   // No key: nothing is stopped before the walkers are done.
   const std::size_t narration = run.FindLoad("intro3.wav").value();
-  EXPECT_EQ(run.Find([](const Event& e) { return e.Is(Kind::kStop); }), run.Find([](const Event& e) {
-    return e.Is(Kind::kStop, "GPrompt");
-  }, narration));
+  EXPECT_EQ(run.Find([](const Event& e) { return e.Is(Kind::kStop); }),
+            run.Find([](const Event& e) { return e.Is(Kind::kStop, "GPrompt"); }, narration));
   // The crunch is not waited for: the scream follows 750 ms after it.
   EXPECT_EQ(LoadTime(run, "scream.wav") - LoadTime(run, "crunch.wav"), 751);
   // 200 ms "step3", then 200 ms without pumping.
@@ -78,7 +78,8 @@ TEST(Scene, PlaysInOrderWithItsPauses) {
   // 200 ms question, 1000 ms pause; the walkers wait 500 ms after the second narration.
   EXPECT_NEAR(LoadTime(run, "intro2.wav") - LoadTime(run, "question.wav"), 1202, 2);
   // The walkers step together for 5000 ms, then 9950 ms under the narration.
-  const std::size_t narration_starts = run.Find([](const Event& e) { return e.Is(Kind::kPlayOnce, "GNarration"); }).value();
+  const std::size_t narration_starts =
+      run.Find([](const Event& e) { return e.Is(Kind::kPlayOnce, "GNarration"); }).value();
   EXPECT_EQ(TimeOf(run, narration_starts) - LoadTime(run, "intro3.wav"), 5001);
   EXPECT_EQ(TimeOf(run, StopIndex(run, "GPrompt", narration_starts)) - TimeOf(run, narration_starts), 9950);
   EXPECT_EQ(LoadTime(run, "intro3a.wav") - TimeOf(run, narration_starts), 9950);
@@ -87,7 +88,8 @@ TEST(Scene, PlaysInOrderWithItsPauses) {
 TEST(Scene, EnterDuringTheOpeningSoundEndsOnlyIt) {
   const TrainerFixture fixture;
   const SimRun run = fixture.Run("100 enter", 40000);
-  EXPECT_EQ(Actions(run, 0, 4), (std::vector<std::string>{"GEffect load intro.wav", "GEffect play once", "GEffect stop"}));
+  EXPECT_EQ(Actions(run, 0, 4),
+            (std::vector<std::string>{"GEffect load intro.wav", "GEffect play once", "GEffect stop"}));
   EXPECT_EQ(TimeOf(run, StopIndex(run, "GEffect", 0)), 100);
   // The Enter is consumed: the pause runs in full and the scene plays on.
   EXPECT_EQ(TimeOf(run, run.Find([](const Event& e) { return e.Is(Kind::kLoad, "GPrompt"); }).value()), 2101);
@@ -174,13 +176,13 @@ TEST(Scene, EscapeChangesNothingAndTheClipsStartWithTheFirst) {
   EXPECT_EQ(LoadIndex(escaped, "intro4.wav"), clip + 4);
 }
 
-const char* const kClips[] = {"intro3a", "intro4",  "intro5",  "intro6",  "intro7", "intro8",
+const char* const kClips[] = {"intro3a", "intro4",  "intro5",  "intro6",  "intro7",  "intro8",
                               "intro9",  "intro10", "intro11", "intro12", "intro13", "intro15"};
 
 struct ClipCase {
   const char* name;
-  std::vector<std::string> own;  // clips that get no plain Enter
-  const char* keys;              // the case's own keys
+  std::vector<std::string> own;    // clips that get no plain Enter
+  const char* keys;                // the case's own keys
   std::vector<std::string> loads;  // GPrompt loads from the first clip on
 };
 
@@ -212,7 +214,8 @@ TEST_P(ClipSequence, FollowsEnterAndEscape) {
 std::vector<std::string> Clips(std::vector<std::string> middle, std::vector<std::string> interlude, bool last = true) {
   std::vector<std::string> loads{"intro3a.wav", "intro4.wav", "intro5.wav"};
   loads.insert(loads.end(), middle.begin(), middle.end());
-  for (const char* clip : {"intro6", "intro7", "intro8", "intro9", "intro10", "intro11", "intro12", "intro13", "intro14"}) {
+  for (const char* clip :
+       {"intro6", "intro7", "intro8", "intro9", "intro10", "intro11", "intro12", "intro13", "intro14"}) {
     loads.push_back(std::string(clip) + ".wav");
   }
   loads.insert(loads.end(), interlude.begin(), interlude.end());
@@ -225,6 +228,7 @@ const std::vector<std::string> kPowerOn{"button.wav", "poweron.wav", "post.wav",
 INSTANTIATE_TEST_SUITE_P(
     Trainer, ClipSequence,
     ::testing::Values(
+        // clang-format off
         // After the last clip the program idles: only Ctrl+P does anything.
         ClipCase{"EnterThroughAllThenIdle", {}, "on load intro15.wav +500 esc\non load intro15.wav +600 enter\n"
                  "on load intro15.wav +700 j\non load intro15.wav +800 ctrl+p",
@@ -242,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"EnterDuringAPowerOnSoundEndsTheInterlude", {"intro15"}, "on load poweron.wav +50 enter",
                  Clips({}, {"button.wav", "poweron.wav"})},
         ClipCase{"EscapeDuringTheInterludeDoesNotEndIt", {"intro15"}, "on load intro14.wav +50 esc", Clips({}, kPowerOn)}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClipSequence, TheInterludePausesAndTheKeyThatEndsItCutsTheLastClip) {

@@ -70,8 +70,8 @@ TEST(Drill, ShiftAltWithAPunchKeyThrowsThreeOfThatPunchAtTheSlowestSpeed) {
   for (int pan = -1500; pan <= -300; pan += 150) {
     expected.insert(expected.end(), {"GEffect pan " + std::to_string(pan), "GEffect play once"});
   }
-  expected.insert(expected.end(), {"GPrompt load poke.wav", "GPrompt play once", "GPrompt load tooslow.wav",
-                                   "GPrompt play once"});
+  expected.insert(expected.end(),
+                  {"GPrompt load poke.wav", "GPrompt play once", "GPrompt load tooslow.wav", "GPrompt play once"});
   EXPECT_EQ(Actions(run, first, PunchEnd(run, 0)), expected);
   // Speed 1: 2000 ms to react after the punch sound (316 ms at 14000 Hz).
   const std::size_t swing = LoadIndex(run, "swing75.wav");
@@ -94,12 +94,12 @@ TEST(Drill, ShiftAltWithAPunchKeyThrowsThreeOfThatPunchAtTheSlowestSpeed) {
 TEST(Drill, SpaceAsksForTheCountAndTheSpeed) {
   const SimRun run = Drill("space", "on load numberofpunches.wav +100 k\non load speed.wav +100 u");
   const Lines questions = Actions(run, KeyIndex(run, 200), LoadIndex(run, "defendyourself.wav"));
-  EXPECT_EQ(questions, (Lines{"GPrompt stop", "GPrompt load numberofpunches.wav", "GPrompt play once",
-                              "GPrompt stop", "GPrompt load button.wav", "GPrompt play once",
-                              "GEffect load buttonsnd.wav", "GEffect play once", "GPrompt load 2.wav",
-                              "GPrompt play once", "GPrompt load speed.wav", "GPrompt play once", "GPrompt stop",
-                              "GPrompt load button.wav", "GPrompt play once", "GEffect load buttonsnd.wav",
-                              "GEffect play once", "GPrompt load 4.wav", "GPrompt play once"}));
+  EXPECT_EQ(questions,
+            (Lines{"GPrompt stop", "GPrompt load numberofpunches.wav", "GPrompt play once", "GPrompt stop",
+                   "GPrompt load button.wav", "GPrompt play once", "GEffect load buttonsnd.wav", "GEffect play once",
+                   "GPrompt load 2.wav", "GPrompt play once", "GPrompt load speed.wav", "GPrompt play once",
+                   "GPrompt stop", "GPrompt load button.wav", "GPrompt play once", "GEffect load buttonsnd.wav",
+                   "GEffect play once", "GPrompt load 4.wav", "GPrompt play once"}));
   // 300 ms after the first answer's number, the second question.
   EXPECT_NEAR(LoadTime(run, "speed.wav") - LoadTime(run, "2.wav"), 201 + 301, 2);
   // Two punches a round, at speed 4: 500 ms to react after the punch sound.
@@ -118,9 +118,10 @@ TEST(Drill, SpaceAsksForTheCountAndTheSpeed) {
 TEST(Drill, AnEarlyDrillThrowsNewPunchesAtEachStart) {
   static const TrainerFixture fixture;
   const auto punches = [](std::uint64_t seed) {
-    const SimRun run = fixture.Run("100 ctrl+p\nonce on load punchscan.wav +100 space\n"
-                                   "on load numberofpunches.wav +100 9\non load speed.wav +100 u",
-                                   30000, seed);
+    const SimRun run = fixture.Run(
+        "100 ctrl+p\nonce on load punchscan.wav +100 space\n"
+        "on load numberofpunches.wav +100 9\non load speed.wav +100 u",
+        30000, seed);
     // Every sound and setting from the first punch to the call for more, without times.
     return Actions(run, PunchIndex(run, 0), LoadIndex(run, "morepunches.wav"));
   };
@@ -154,7 +155,7 @@ struct ChordCase {
   const char* name;
   const char* punch_key;  // with Shift+Alt: the drill's one punch type
   const char* keys;
-  Lines feedback;         // GPrompt loads for the first punch
+  Lines feedback;  // GPrompt loads for the first punch
 };
 
 // Shown by name when a case fails.
@@ -180,6 +181,7 @@ Lines Then(Lines first, const Lines& more) {
 INSTANTIATE_TEST_SUITE_P(
     Trainer, Chords,
     ::testing::Values(
+        // clang-format off
         ChordCase{"RightChordDuringThePunch", "j", "once on load jabhead.wav +50 ctrl+g", Then(kBlocked, {"tooslow.wav"})},
         ChordCase{"RightChordInThePauseBefore", "j", "once on load defendyourself.wav +400 ctrl+g",
                   Then(kBlocked, {"tooslow.wav"})},
@@ -208,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Then(kMissed, {"tooslow.wav"})},
         ChordCase{"CounterToTheRightJab", "i", "once on load jabhead.wav +50 ctrl+j\nonce on load defense.wav +100 shift+g",
                   Then(kBlocked, {"hit.wav", "ouch.wav"})}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Drill, AChordDuringThePunchCutsItAndSkipsTheReactionButNotTheSwing) {

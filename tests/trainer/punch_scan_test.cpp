@@ -71,30 +71,28 @@ class Explanations : public ::testing::TestWithParam<Explanation> {};
 TEST_P(Explanations, NameTheMoveThenItsKeystroke) {
   const Explanation x = GetParam();
   const SimRun run = Scan(std::string("1000 ") + x.keys);
-  EXPECT_EQ(From(run, 1000), (Lines{"GPrompt stop", std::string("GEffect load ") + x.move, "GEffect freq 0",
-                                    "GEffect play once", std::string("GEffect load ") + x.chord, "GEffect freq 0",
-                                    "GEffect play once"}));
+  EXPECT_EQ(From(run, 1000),
+            (Lines{"GPrompt stop", std::string("GEffect load ") + x.move, "GEffect freq 0", "GEffect play once",
+                   std::string("GEffect load ") + x.chord, "GEffect freq 0", "GEffect play once"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Trainer, Explanations,
-                         ::testing::Values(Explanation{"shift+j", "dla.wav", "ctrlg.wav"},
-                                           Explanation{"ctrl+j", "rph.wav", "shftj.wav"},
-                                           Explanation{"shift+9", "thub.wav", "shfty.wav"},
-                                           Explanation{"ctrl+9", "uc.wav", "shfth.wav"},
-                                           Explanation{"shift+8", "duck.wav", "ctrly.wav"},
-                                           Explanation{"ctrl+i", "lph.wav", "shftg.wav"}),
-                         [](const auto& info) {
-                           std::string name = info.param.keys;
-                           std::replace(name.begin(), name.end(), '+', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Trainer, Explanations,
+    ::testing::Values(Explanation{"shift+j", "dla.wav", "ctrlg.wav"}, Explanation{"ctrl+j", "rph.wav", "shftj.wav"},
+                      Explanation{"shift+9", "thub.wav", "shfty.wav"}, Explanation{"ctrl+9", "uc.wav", "shfth.wav"},
+                      Explanation{"shift+8", "duck.wav", "ctrly.wav"}, Explanation{"ctrl+i", "lph.wav", "shftg.wav"}),
+    [](const auto& info) {
+      std::string name = info.param.keys;
+      std::replace(name.begin(), name.end(), '+', '_');
+      return name;
+    });
 
 TEST(PunchScan, APunchKeyCutsTheDemonstrationAndSkipsTheName) {
   const SimRun run = Scan("1000 j\n1100 k");
-  EXPECT_EQ(From(run, 1100), (Lines{"GEffect stop", "GEffect load ljm.wav", "GEffect freq 0", "GEffect play once",
-                                    "GEffect stop", "GPrompt stop", "GEffect load jabhead.wav", "GEffect freq 0",
-                                    "GEffect play once", "GEffect pan 800..-1000 (1801)", "GEffect load ljh.wav",
-                                    "GEffect freq 0", "GEffect play once"}));
+  EXPECT_EQ(From(run, 1100),
+            (Lines{"GEffect stop", "GEffect load ljm.wav", "GEffect freq 0", "GEffect play once", "GEffect stop",
+                   "GPrompt stop", "GEffect load jabhead.wav", "GEffect freq 0", "GEffect play once",
+                   "GEffect pan 800..-1000 (1801)", "GEffect load ljh.wav", "GEffect freq 0", "GEffect play once"}));
   // The name of J starts and stops in the same moment: it is never heard.
   const std::size_t name = LoadIndex(run, "ljm.wav");
   EXPECT_EQ(run.events[name].time, 1100);
@@ -104,11 +102,11 @@ TEST(PunchScan, ShiftAloneCutsADemonstrationAndThePunchKeyIsThenExplained) {
   const SimRun run = Scan("1000 j\n1100 shift\n1300 vk75/1");
   // The Shift key-down cuts the punch and its name, and (Shift being latched)
   // the explanation of J that follows is cut at its first test.
-  EXPECT_EQ(From(run, 1100), (Lines{"GEffect stop", "GEffect load ljm.wav", "GEffect freq 0", "GEffect play once",
-                                    "GEffect stop", "GEffect load dla.wav", "GEffect freq 0", "GEffect play once",
-                                    "GEffect stop", "GPrompt stop", "GEffect load rla.wav", "GEffect freq 0",
-                                    "GEffect play once", "GEffect load shftg.wav", "GEffect freq 0",
-                                    "GEffect play once"}));
+  EXPECT_EQ(From(run, 1100),
+            (Lines{"GEffect stop", "GEffect load ljm.wav", "GEffect freq 0", "GEffect play once", "GEffect stop",
+                   "GEffect load dla.wav", "GEffect freq 0", "GEffect play once", "GEffect stop", "GPrompt stop",
+                   "GEffect load rla.wav", "GEffect freq 0", "GEffect play once", "GEffect load shftg.wav",
+                   "GEffect freq 0", "GEffect play once"}));
   EXPECT_EQ(LoadTime(run, "rla.wav"), 1300);
 }
 
@@ -116,8 +114,8 @@ TEST(PunchScan, KeysItDoesNotKnowOnlyCutWhatPlays) {
   for (const std::string k : {"enter", "esc", "g", "m", "y", "h", "v", "1", "6"}) {
     SCOPED_TRACE(k);
     const SimRun run = Scan("1000 j\n1100 " + k);
-    EXPECT_EQ(From(run, 1100), (Lines{"GEffect stop", "GEffect load ljm.wav", "GEffect freq 0", "GEffect play once",
-                                      "GEffect stop"}));
+    EXPECT_EQ(From(run, 1100),
+              (Lines{"GEffect stop", "GEffect load ljm.wav", "GEffect freq 0", "GEffect play once", "GEffect stop"}));
   }
 }
 
@@ -129,9 +127,9 @@ TEST(PunchScan, AKeyCuttingTheMoveSkipsTheKeystroke) {
   // Cutting the keystroke itself: the next explanation then plays in full.
   const SimRun cut_chord = Scan("1000 shift+j\non load ctrlg.wav +50 ctrl+j");
   const Tick at = LoadTime(cut_chord, "ctrlg.wav") + 50;
-  EXPECT_EQ(From(cut_chord, at), (Lines{"GEffect stop", "GPrompt stop", "GEffect load rph.wav", "GEffect freq 0",
-                                        "GEffect play once", "GEffect load shftj.wav", "GEffect freq 0",
-                                        "GEffect play once"}));
+  EXPECT_EQ(From(cut_chord, at),
+            (Lines{"GEffect stop", "GPrompt stop", "GEffect load rph.wav", "GEffect freq 0", "GEffect play once",
+                   "GEffect load shftj.wav", "GEffect freq 0", "GEffect play once"}));
 }
 
 TEST(PunchScan, OtherMasksStopTheAnnouncementAndPlayNothing) {

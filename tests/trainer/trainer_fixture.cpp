@@ -15,8 +15,12 @@ TrainerFixture::TrainerFixture(int default_ms, const std::map<std::string, int>&
 
 SimRun TrainerFixture::Run(const std::string& keys, Tick max_ms, std::uint64_t seed,
                            std::vector<SimulationAgent*> agents) const {
-  return RunSim(SimSetup{.program = "draxil", .folder = sounds_.path(), .keys = keys, .seed = seed,
-                         .max_ms = max_ms, .agents = std::move(agents)});
+  return RunSim(SimSetup{.program = "draxil",
+                         .folder = sounds_.path(),
+                         .keys = keys,
+                         .seed = seed,
+                         .max_ms = max_ms,
+                         .agents = std::move(agents)});
 }
 
 std::vector<std::string> Actions(const SimRun& run, std::size_t from, std::size_t to) {

@@ -18,7 +18,6 @@ namespace {
 
 using Kind = TraceEvent::Kind;
 
-constexpr Tick kOpeningEnd = 500;
 constexpr Tick kEntry1Done = 1000;
 
 std::string Announcement(int entry) {
@@ -41,7 +40,8 @@ class Korlusounds : public ::testing::Test {
   }
 
   SimRun Run(const std::string& keys, Tick max_ms = 60'000) const {
-    return RunSim(SimSetup{.program = "korlusounds", .folder = folder_.path(), .keys = keys, .max_ms = max_ms, .agents = {}});
+    return RunSim(
+        SimSetup{.program = "korlusounds", .folder = folder_.path(), .keys = keys, .max_ms = max_ms, .agents = {}});
   }
 
   // "T fxNN.wav" for every announcement loaded.
@@ -69,8 +69,8 @@ TEST_F(Korlusounds, TheOpeningAnnouncementLeadsToTheFirstOrTheLastEntry) {
   const struct {
     const char* name;
     const char* keys;
-    std::string first;   // the first entry's announcement, as "T file"
-    bool stopped;        // the opening was cut short at 100
+    std::string first;  // the first entry's announcement, as "T file"
+    bool stopped;       // the opening was cut short at 100
   } cases[] = {
       {"no key", "", "500 fx01.wav", false},
       {"Down stops it", "100 down", "100 fx01.wav", true},
@@ -95,23 +95,23 @@ TEST_F(Korlusounds, TheOpeningAnnouncementLeadsToTheFirstOrTheLastEntry) {
 }
 
 TEST_F(Korlusounds, UpAndDownWrapAroundTheRing) {
-  const SimRun run = Run(
-      "once on load step.wav +300 up\n"    // entry 1, played: Up gives 13
-      "once on load fx13.wav +400 down\n",  // entry 13, played: Down gives 1
-      3000);
-  EXPECT_EQ(Announcements(run), (std::vector<std::string>{"0 fx00.wav", "500 fx01.wav", "1100 fx13.wav",
-                                                          "1500 fx01.wav"}));
+  const SimRun run =
+      Run("once on load step.wav +300 up\n"     // entry 1, played: Up gives 13
+          "once on load fx13.wav +400 down\n",  // entry 13, played: Down gives 1
+          3000);
+  EXPECT_EQ(Announcements(run),
+            (std::vector<std::string>{"0 fx00.wav", "500 fx01.wav", "1100 fx13.wav", "1500 fx01.wav"}));
 }
 
 TEST_F(Korlusounds, AKeyDuringAnAnnouncementCutsTheWholeEntryShortInOnePass) {
-  const SimRun run = Run(
-      "once on load step.wav +300 down\n"  // to entry 2 at 1100
-      "once on load fx02.wav +100 down\n",  // Down during entry 2's announcement
-      5000);
-  EXPECT_EQ(LinesAt(run, 1200), (std::vector<std::string>{"1200 key 40 0", "1200 GClip stop",
-                                                           "1200 GClip load jabhead.wav", "1200 GClip play once",
-                                                           "1200 GClip stop", "1200 GClip load fx03.wav",
-                                                           "1200 GClip play once"}));
+  const SimRun run =
+      Run("once on load step.wav +300 down\n"   // to entry 2 at 1100
+          "once on load fx02.wav +100 down\n",  // Down during entry 2's announcement
+          5000);
+  EXPECT_EQ(LinesAt(run, 1200),
+            (std::vector<std::string>{"1200 key 40 0", "1200 GClip stop", "1200 GClip load jabhead.wav",
+                                      "1200 GClip play once", "1200 GClip stop", "1200 GClip load fx03.wav",
+                                      "1200 GClip play once"}));
   // The effect's sweep still ran, all of it in that same pass.
   const auto pans = std::count_if(run.events.begin(), run.events.end(),
                                   [](const Event& e) { return e.Is(Kind::kPan) && e.time == 1200; });
@@ -246,13 +246,15 @@ TEST_F(Korlusounds, EachEffectIsPlayedWithItsTreatment) {
 
   const struct {
     const char* effect;
-    int frequency;  // 0: the file's own rate, never set
+    int frequency;            // 0: the file's own rate, never set
     int first_pan, last_pan;  // 0, 0: no sweep
   } treatments[] = {
+      // clang-format off
       {"step.wav", 0, 0, 0},       {"jabhead.wav", 0, 800, -1000},      {"hookhead.wav", 0, -800, 1000},
       {"jabhead.wav", 14000, 800, -1000}, {"hookhead.wav", 14000, -800, 1000}, {"swing75.wav", 0, 0, 0},
       {"block.wav", 0, 0, 0},      {"misshead.wav", 0, 0, 0},           {"misshead.wav", 14000, 0, 0},
       {"defense.wav", 0, 0, 0},    {"dizzy.wav", 0, 0, 0},              {"hitcanvas.wav", 0, 0, 0},
+      // clang-format on
   };
   for (int entry = 1; entry <= 12; ++entry) {
     const auto& t = treatments[entry - 1];

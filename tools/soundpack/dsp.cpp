@@ -122,7 +122,7 @@ Samples Resample(const Samples& in, double from_rate, double to_rate) {
   const auto out_size = static_cast<std::size_t>(std::llround(static_cast<double>(in.size()) * ratio));
   Samples out(out_size);
   const double cutoff = std::min(1.0, ratio) * 0.95;  // of the input's Nyquist
-  constexpr int kTaps = 24;                            // each side
+  constexpr int kTaps = 24;                           // each side
   const double step = 1.0 / ratio;
   for (std::size_t n = 0; n < out_size; ++n) {
     const double pos = static_cast<double>(n) * step;
@@ -173,9 +173,11 @@ void AddRoom(Samples& x, int rate, const RoomSpec& room) {
   const double damp = std::clamp(room.damping, 0.0, 0.95);
 
   std::vector<Delay> combs;
+  combs.reserve(kCombs.size());
   std::vector<double> comb_lp(kCombs.size(), 0.0);
   for (int c : kCombs) combs.emplace_back(static_cast<std::size_t>(c * scale));
   std::vector<Delay> allpasses;
+  allpasses.reserve(kAllpasses.size());
   for (int a : kAllpasses) allpasses.emplace_back(static_cast<std::size_t>(a * rate / 44100.0));
   Delay predelay(MsToSamples(room.predelay_ms, rate) + 1);
 

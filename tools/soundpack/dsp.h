@@ -20,10 +20,10 @@ class Rng {
  public:
   explicit Rng(std::uint64_t seed);
   std::uint64_t Next();
-  double Uniform();                      // [0, 1)
-  double Range(double lo, double hi);    // [lo, hi)
+  double Uniform();                    // [0, 1)
+  double Range(double lo, double hi);  // [lo, hi)
   double Bipolar() { return Range(-1.0, 1.0); }
-  int Int(int n);                        // 0 .. n-1
+  int Int(int n);  // 0 .. n-1
   double Normal();
 
  private:
@@ -74,9 +74,9 @@ class Saw {
 Samples Resample(const Samples& in, double from_rate, double to_rate);
 
 struct RoomSpec {
-  double size = 0.5;      // 0 small room .. 1 arena
-  double damping = 0.5;   // high-frequency loss in the tail
-  double wet = 0.2;       // level of the reverberated signal
+  double size = 0.5;     // 0 small room .. 1 arena
+  double damping = 0.5;  // high-frequency loss in the tail
+  double wet = 0.2;      // level of the reverberated signal
   double predelay_ms = 10;
 };
 // Adds a mono room reverb and a tail long enough for it to die away.

@@ -24,8 +24,8 @@ Samples Footstep(Synth& s) {
   // Heel: a low thump and a short muffled impact.
   Samples heel = Thump(s, 160, 95 - 35 * weight, 55 - 15 * weight, 30, 25 + 35 * weight);
   MixInto(out, heel, 0, 0.9 + 0.3 * weight);
-  MixInto(out, BandNoise(s, 80, 60, 900 + 600 * (1 - weight), [](double t) { return AttackDecay(t, 0.001, 0.012); }),
-          0, 0.8);
+  MixInto(out, BandNoise(s, 80, 60, 900 + 600 * (1 - weight), [](double t) { return AttackDecay(t, 0.001, 0.012); }), 0,
+          0.8);
   // Toe and scuff.
   const std::size_t toe = s.Len(toe_ms);
   MixInto(out, Thump(s, 100, 120 - 30 * weight, 70, 20, 18), toe, 0.45);
@@ -54,16 +54,16 @@ Samples Footstep(Synth& s) {
 // A jab: a sharp exhaled "tss" and a short, bright swish.
 Samples Jab(Synth& s) {
   Samples out;
-  MixInto(out, SweptNoise(s, 110, [](double) { return 5200.0; }, 1.6,
-                          [](double t) { return AttackDecay(t, 0.006, 0.035); }),
-          0, 0.9);
   MixInto(out,
-          SweptNoise(s, 170, Points({{0, 1400}, {0.09, 3400}, {0.17, 2200}}), 2.2,
-                     [](double t) { return Hump(t, 0.17); }),
-          s.Len(25), 1.1);
+          SweptNoise(
+              s, 110, [](double) { return 5200.0; }, 1.6, [](double t) { return AttackDecay(t, 0.006, 0.035); }),
+          0, 0.9);
+  MixInto(
+      out,
+      SweptNoise(s, 170, Points({{0, 1400}, {0.09, 3400}, {0.17, 2200}}), 2.2, [](double t) { return Hump(t, 0.17); }),
+      s.Len(25), 1.1);
   // The glove snapping out to full reach.
-  MixInto(out, BandNoise(s, 40, 2500, 8000, [](double t) { return AttackDecay(t, 0.001, 0.006); }), s.Len(120),
-          0.5);
+  MixInto(out, BandNoise(s, 40, 2500, 8000, [](double t) { return AttackDecay(t, 0.001, 0.006); }), s.Len(120), 0.5);
   return out;
 }
 
@@ -72,12 +72,12 @@ Samples Jab(Synth& s) {
 Samples Hook(Synth& s) {
   Samples out;
   MixInto(out,
-          Voice(s, 150, Points({{0, 125}, {0.15, 95}}), Vowel('h'),
-                [](double t) { return AttackDecay(t, 0.015, 0.05); }, 0.55),
+          Voice(
+              s, 150, Points({{0, 125}, {0.15, 95}}), Vowel('h'), [](double t) { return AttackDecay(t, 0.015, 0.05); },
+              0.55),
           0, 0.7);
   const Curve sweep = Points({{0, 450}, {0.16, 1500}, {0.34, 700}});
-  MixInto(out, SweptNoise(s, 340, sweep, 2.8, [](double t) { return std::pow(Hump(t, 0.34), 1.3); }), s.Len(40),
-          1.3);
+  MixInto(out, SweptNoise(s, 340, sweep, 2.8, [](double t) { return std::pow(Hump(t, 0.34), 1.3); }), s.Len(40), 1.3);
   // Air over the glove: a faint tone following the sweep.
   Samples whistle(s.Len(340));
   double phase = 0;
@@ -146,8 +146,8 @@ Samples Impact(Synth& s) {
     MixInto(out, BandNoise(s, 40, 1500, 4000, [](double t) { return AttackDecay(t, 0.001, 0.006); }), at, 0.35);
   } else {
     // Head and uppercut: a crack with a short ring, over a firmer thump.
-    MixInto(out, BandNoise(s, 70, 1800, 9000, [w](double t) { return AttackDecay(t, 0.0005, 0.010 + 0.008 * w); }),
-            at, 1.1);
+    MixInto(out, BandNoise(s, 70, 1800, 9000, [w](double t) { return AttackDecay(t, 0.0005, 0.010 + 0.008 * w); }), at,
+            1.1);
     Samples ring = BandNoise(s, 120, 1000, 6000, [](double t) { return AttackDecay(t, 0.001, 0.02); });
     Biquad r;
     r.BandPass(s.rate(), target == "head" ? 2900 : 2300, 9);
@@ -159,10 +159,12 @@ Samples Impact(Synth& s) {
   if (grunt > 0) {
     const double len = 150 + 70 * w;
     const char vowel = target == "body" ? 'o' : 'h';
-    MixInto(out,
-            Voice(s, len, Points({{0, grunt * 1.15}, {len / 1000.0, grunt * 0.8}}), Vowel(vowel, grunt > 140 ? 1.08 : 0.95),
-                  [len](double t) { return AttackDecay(t, 0.012, len / 3000.0); }, 0.3),
-            at + s.Len(30), 1.0);
+    MixInto(
+        out,
+        Voice(
+            s, len, Points({{0, grunt * 1.15}, {len / 1000.0, grunt * 0.8}}), Vowel(vowel, grunt > 140 ? 1.08 : 0.95),
+            [len](double t) { return AttackDecay(t, 0.012, len / 3000.0); }, 0.3),
+        at + s.Len(30), 1.0);
   }
   return out;
 }
@@ -184,8 +186,8 @@ Samples Bell(Synth& s) {
     const double phase0 = s.rng().Uniform();
     for (std::size_t i = 0; i < out.size(); ++i) {
       const double t = static_cast<double>(i) / s.rate();
-      out[i] += static_cast<float>(std::sin(2 * kPi * (phase0 + f0 * p.ratio * t)) * p.gain *
-                                   AttackDecay(t, 0.001, p.tau));
+      out[i] +=
+          static_cast<float>(std::sin(2 * kPi * (phase0 + f0 * p.ratio * t)) * p.gain * AttackDecay(t, 0.001, p.tau));
     }
   }
   MixInto(out, BandNoise(s, 20, 2000, 9000, [](double t) { return AttackDecay(t, 0.0005, 0.004); }), 0, 0.5);
@@ -209,9 +211,10 @@ Samples Babble(Synth& s, double len_s, int voices, double excitement, const Curv
       if (s.rng().Uniform() < density(t)) {
         const char vowel = kVowels[s.rng().Int(6)];
         const double rise = excitement > 0.5 ? s.rng().Range(1.0, 1.35) : s.rng().Range(0.9, 1.1);
-        Samples syl = Voice(s, syllable * 1000, Points({{0, base}, {syllable * 0.4, base * rise}, {syllable, base * 0.9}}),
-                            Vowel(vowel, female ? 1.15 : 1.0),
-                            [syllable](double u) { return Hump(u, syllable); }, 0.25 + 0.2 * excitement);
+        Samples syl = Voice(
+            s, syllable * 1000, Points({{0, base}, {syllable * 0.4, base * rise}, {syllable, base * 0.9}}),
+            Vowel(vowel, female ? 1.15 : 1.0), [syllable](double u) { return Hump(u, syllable); },
+            0.25 + 0.2 * excitement);
         MixInto(out, syl, s.Len(t * 1000), s.rng().Range(0.3, 1.0));
       }
       t += syllable + gap;
@@ -232,8 +235,8 @@ Samples Claps(Synth& s, double len_s, double per_second, const Curve& env) {
     t += -std::log(1 - s.rng().Uniform() * 0.999) / per_second;
     if (t >= len_s || s.rng().Uniform() > env(t)) continue;
     const double centre = s.rng().Range(900, 2400);
-    Samples clap = SweptNoise(s, 30, [centre](double) { return centre; }, 1.5,
-                              [](double u) { return AttackDecay(u, 0.0008, 0.006); });
+    Samples clap = SweptNoise(
+        s, 30, [centre](double) { return centre; }, 1.5, [](double u) { return AttackDecay(u, 0.0008, 0.006); });
     MixInto(out, clap, s.Len(t * 1000), s.rng().Range(0.2, 0.6));
   }
   out.resize(s.Len(len_s * 1000));
@@ -297,9 +300,8 @@ Samples Cheer(Synth& s) {
     const double fall = (t - attack) / (len - attack);
     return std::pow(1 - fall, 1.4);
   };
-  Samples out = Babble(s, len, static_cast<int>(s.N("voices", 40)), s.N("excitement", 0.8), [&](double t) {
-    return std::min(1.0, shape(t) * 1.3);
-  });
+  Samples out = Babble(s, len, static_cast<int>(s.N("voices", 40)), s.N("excitement", 0.8),
+                       [&](double t) { return std::min(1.0, shape(t) * 1.3); });
   Samples roar = Roar(s, len, shape);
   MixInto(out, roar, 0, 0.5);
   MixInto(out, Claps(s, len, claps, shape), 0, 0.8);
@@ -319,8 +321,9 @@ Samples EndCrowd(Synth& s) {
   const double len = s.N("len", 3000) / 1000.0;
   const double fade = loop ? 1.0 : 0.0;
   const double total = len + fade;
-  const Curve shape = loop ? Curve([](double) { return 0.85; })
-                           : Curve([](double t) { return t < 0.35 ? 0.15 + 0.85 * t / 0.35 : 1.0 - 0.15 * (t - 0.35) / 3; });
+  const Curve shape =
+      loop ? Curve([](double) { return 0.85; })
+           : Curve([](double t) { return t < 0.35 ? 0.15 + 0.85 * t / 0.35 : 1.0 - 0.15 * (t - 0.35) / 3; });
   Samples out = Babble(s, total, 44, 0.9, [&](double t) { return shape(t); });
   MixInto(out, Roar(s, total, shape), 0, 0.7);
   MixInto(out, Claps(s, total, 45, shape), 0, 0.6);
@@ -358,12 +361,13 @@ Samples Laugh(Synth& s) {
     const double pitch = hz * (1.0 - drop * progress) * s.rng().Range(0.96, 1.05);
     const double strength = 1.0 - 0.45 * progress;
     // The "h": breath through the shape of the vowel.
-    Samples h = Voice(s, 45, [pitch](double) { return pitch; }, Vowel(vowel[0], scale),
-                      [](double u) { return Hump(u, 0.045); }, 1.0);
+    Samples h = Voice(
+        s, 45, [pitch](double) { return pitch; }, Vowel(vowel[0], scale), [](double u) { return Hump(u, 0.045); }, 1.0);
     MixInto(out, h, s.Len(t * 1000), 0.45 * strength);
-    Samples a = Voice(s, voiced * 1000, Points({{0, pitch * 1.08}, {voiced, pitch * 0.9}}), Vowel(vowel[0], scale),
-                      [voiced](double u) { return AttackDecay(u, 0.012, voiced / 2.5) * std::clamp((voiced - u) / 0.025, 0.0, 1.0); },
-                      0.18);
+    Samples a = Voice(
+        s, voiced * 1000, Points({{0, pitch * 1.08}, {voiced, pitch * 0.9}}), Vowel(vowel[0], scale),
+        [voiced](double u) { return AttackDecay(u, 0.012, voiced / 2.5) * std::clamp((voiced - u) / 0.025, 0.0, 1.0); },
+        0.18);
     MixInto(out, a, s.Len((t + 0.03) * 1000), strength);
     t += period;
   }
@@ -415,8 +419,9 @@ Samples Fall(Synth& s) {
   for (int k = 0; k < 14; ++k) {
     const double at = s.rng().Range(0.01, 0.45);
     const double centre = s.rng().Range(220, 700);
-    MixInto(out, SweptNoise(s, 40, [centre](double) { return centre; }, 6,
-                            [](double t) { return AttackDecay(t, 0.001, 0.01); }),
+    MixInto(out,
+            SweptNoise(
+                s, 40, [centre](double) { return centre; }, 6, [](double t) { return AttackDecay(t, 0.001, 0.01); }),
             s.Len(at * 1000), 0.25 * (1 - at));
   }
   // The ropes.
@@ -445,8 +450,8 @@ Samples Opening(Synth& s) {
   for (const Note& n : notes) {
     for (std::size_t i = s.Len(n.at * 1000); i < out.size(); ++i) {
       const double t = static_cast<double>(i) / s.rate() - n.at;
-      const double v = std::sin(2 * kPi * n.hz * t) + 0.35 * std::sin(4 * kPi * n.hz * t) +
-                       0.12 * std::sin(6 * kPi * n.hz * t);
+      const double v =
+          std::sin(2 * kPi * n.hz * t) + 0.35 * std::sin(4 * kPi * n.hz * t) + 0.12 * std::sin(6 * kPi * n.hz * t);
       out[i] += static_cast<float>(v * AttackDecay(t, 0.003, n.tau) * 0.4);
     }
   }
@@ -460,7 +465,9 @@ Samples Opening(Synth& s) {
 Samples Door(Synth& s) {
   Samples out;
   for (double at : {0.0, 0.055}) {
-    MixInto(out, SweptNoise(s, 30, [](double) { return 3200.0; }, 4, [](double t) { return AttackDecay(t, 0.0005, 0.004); }),
+    MixInto(out,
+            SweptNoise(
+                s, 30, [](double) { return 3200.0; }, 4, [](double t) { return AttackDecay(t, 0.0005, 0.004); }),
             s.Len(at * 1000), at == 0 ? 1.0 : 0.6);
   }
   // The creak: stick-slip pulses of the hinge exciting the wood's resonances.
@@ -500,8 +507,9 @@ Samples Crunch(Synth& s) {
   for (int k = 0; k < 26; ++k) {
     const double at = std::pow(s.rng().Uniform(), 1.6) * 0.38;
     const double centre = s.rng().Range(1200, 4500);
-    MixInto(out, SweptNoise(s, 25, [centre](double) { return centre; }, 3,
-                            [](double t) { return AttackDecay(t, 0.0003, 0.004); }),
+    MixInto(out,
+            SweptNoise(
+                s, 25, [centre](double) { return centre; }, 3, [](double t) { return AttackDecay(t, 0.0003, 0.004); }),
             s.Len(at * 1000), s.rng().Range(0.3, 1.0) * (1 - at * 1.5));
   }
   return out;
@@ -515,11 +523,13 @@ Samples Scream(Synth& s) {
     const double shape = t < 0.18 ? 1.0 + 0.75 * t / 0.18 : 1.75 - 0.5 * (t - 0.18) / (len - 0.18);
     return hz * shape * (1 + 0.035 * std::sin(2 * kPi * 6.5 * t));
   };
-  Samples out = Voice(s, len * 1000, f0, Vowel('a', 1.22),
-                      [len](double t) { return std::min(1.0, t / 0.05) * std::min(1.0, (len - t) / 0.35); }, 0.22);
+  Samples out = Voice(
+      s, len * 1000, f0, Vowel('a', 1.22),
+      [len](double t) { return std::min(1.0, t / 0.05) * std::min(1.0, (len - t) / 0.35); }, 0.22);
   // A rougher second voice an octave down gives it strain.
-  Samples rough = Voice(s, len * 1000, [&f0](double t) { return f0(t) * 0.5; }, Vowel('a', 1.1),
-                        [len](double t) { return std::min(1.0, t / 0.05) * std::min(1.0, (len - t) / 0.35); }, 0.3);
+  Samples rough = Voice(
+      s, len * 1000, [&f0](double t) { return f0(t) * 0.5; }, Vowel('a', 1.1),
+      [len](double t) { return std::min(1.0, t / 0.05) * std::min(1.0, (len - t) / 0.35); }, 0.3);
   MixInto(out, rough, 0, 0.25);
   AddRoom(out, s.rate(), {0.55, 0.5, 0.15, 10});
   return out;
@@ -530,11 +540,17 @@ Samples Scream(Synth& s) {
 // A push button: the click down and the click back.
 Samples Click(Synth& s) {
   Samples out;
-  MixInto(out, SweptNoise(s, 25, [](double) { return 2600.0; }, 5, [](double t) { return AttackDecay(t, 0.0003, 0.003); }),
+  MixInto(out,
+          SweptNoise(
+              s, 25, [](double) { return 2600.0; }, 5, [](double t) { return AttackDecay(t, 0.0003, 0.003); }),
           0, 1.0);
-  MixInto(out, SweptNoise(s, 25, [](double) { return 5200.0; }, 3, [](double t) { return AttackDecay(t, 0.0003, 0.002); }),
+  MixInto(out,
+          SweptNoise(
+              s, 25, [](double) { return 5200.0; }, 3, [](double t) { return AttackDecay(t, 0.0003, 0.002); }),
           0, 0.5);
-  MixInto(out, SweptNoise(s, 25, [](double) { return 3100.0; }, 5, [](double t) { return AttackDecay(t, 0.0003, 0.003); }),
+  MixInto(out,
+          SweptNoise(
+              s, 25, [](double) { return 3100.0; }, 5, [](double t) { return AttackDecay(t, 0.0003, 0.003); }),
           s.Len(s.N("gap", 45)), 0.6);
   return out;
 }
@@ -591,7 +607,9 @@ Samples SelfTest(Synth& s) {
                                     std::min({1.0, t / 0.003, (0.07 - t) / 0.005}) * 0.5);
     }
     MixInto(out, chirp, s.Len(at * 1000));
-    MixInto(out, SweptNoise(s, 20, [](double) { return 4000.0; }, 4, [](double t) { return AttackDecay(t, 0.0003, 0.002); }),
+    MixInto(out,
+            SweptNoise(
+                s, 20, [](double) { return 4000.0; }, 4, [](double t) { return AttackDecay(t, 0.0003, 0.002); }),
             s.Len((at + 0.085) * 1000), 0.5);
     at += 0.11;
   }
@@ -612,11 +630,10 @@ Samples SelfTest(Synth& s) {
 
 Recipe FindEffectRecipe(const std::string& name) {
   static const std::map<std::string, Recipe> kRecipes{
-      {"footstep", Footstep}, {"jab", Jab},       {"hook", Hook},         {"swing", Swing},
-      {"miss", Miss},         {"block", Block},   {"impact", Impact},     {"bell", Bell},
-      {"crowd", Crowd},       {"cheer", Cheer},   {"endcrowd", EndCrowd}, {"laugh", Laugh},
-      {"dizzy", Dizzy},       {"fall", Fall},     {"opening", Opening},   {"door", Door},
-      {"crunch", Crunch},     {"scream", Scream}, {"click", Click},       {"beep", Beep},
+      {"footstep", Footstep}, {"jab", Jab},           {"hook", Hook},     {"swing", Swing}, {"miss", Miss},
+      {"block", Block},       {"impact", Impact},     {"bell", Bell},     {"crowd", Crowd}, {"cheer", Cheer},
+      {"endcrowd", EndCrowd}, {"laugh", Laugh},       {"dizzy", Dizzy},   {"fall", Fall},   {"opening", Opening},
+      {"door", Door},         {"crunch", Crunch},     {"scream", Scream}, {"click", Click}, {"beep", Beep},
       {"poweron", PowerOn},   {"selftest", SelfTest},
   };
   auto it = kRecipes.find(name);

@@ -47,8 +47,7 @@ void ScaleLoop(Samples& x, int rate, double target_db) {
 }
 
 Clip RenderSynth(const Entry& entry, const Options& options) {
-  const Recipe recipe =
-      entry.kind == Kind::kMusic ? FindMusicRecipe(entry.source) : FindEffectRecipe(entry.source);
+  const Recipe recipe = entry.kind == Kind::kMusic ? FindMusicRecipe(entry.source) : FindEffectRecipe(entry.source);
   const int rate = static_cast<int>(options.Number("rate", kEffectRate));
   const auto seed = static_cast<std::uint64_t>(options.Number("seed", 0));
   Synth synth(rate, Hash64(entry.file.data(), entry.file.size()) + seed, options);
@@ -93,8 +92,8 @@ Clip RenderEntry(const Manifest& manifest, const Entry& entry, const std::string
   }
   const double ms = 1000.0 * static_cast<double>(clip.samples.size()) / clip.rate;
   if (const double min = options.Number("min", 0); ms < min) {
-    throw ManifestError(entry.file + " is " + std::to_string(static_cast<int>(ms)) + " ms, shorter than min=" +
-                        std::to_string(static_cast<int>(min)));
+    throw ManifestError(entry.file + " is " + std::to_string(static_cast<int>(ms)) +
+                        " ms, shorter than min=" + std::to_string(static_cast<int>(min)));
   }
   CheckOptionsUsed(entry, options);
   return clip;
@@ -195,6 +194,7 @@ PackReport BuildPack(const PackOptions& options) {
   int threads = options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency());
   threads = std::clamp(threads, 1, std::max(1, static_cast<int>(jobs.size())));
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
   std::sort(report.errors.begin(), report.errors.end());

@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
   PackOptions options;
   std::string render, to;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
-      return argv[++i];
-    };
     try {
+      const std::string arg = argv[i];
+      auto value = [&]() -> std::string {
+        if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+        return argv[++i];
+      };
       if (arg == "--manifest") {
         options.manifest_path = value();
       } else if (arg == "--out") {

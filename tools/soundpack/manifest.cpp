@@ -134,7 +134,8 @@ Manifest ParseManifest(const std::string& text) {
       if (colon != std::string::npos) Fail(line, "a voice has no words");
       if (words.size() < 4) Fail(line, "a voice needs a name, an engine and an engine voice");
       Voice v{words[1], words[2], words[3], ParseOptions(words, 4, line), raw};
-      if (v.engine != "flite" && v.engine != "espeak" && v.engine != "festival") Fail(line, "unknown speech engine " + v.engine);
+      if (v.engine != "flite" && v.engine != "espeak" && v.engine != "festival")
+        Fail(line, "unknown speech engine " + v.engine);
       if (!m.voices.emplace(v.name, v).second) Fail(line, "voice " + v.name + " defined twice");
       continue;
     }

@@ -48,17 +48,17 @@ struct Voice {
   std::string engine;        // "flite", "festival" or "espeak"
   std::string engine_voice;  // "slt", "kal_diphone", "en-us", ...
   Options options;
-  std::string line;          // as written, for the stamp
+  std::string line;  // as written, for the stamp
 };
 
 struct Entry {
-  std::string file;    // "bell.wav"
+  std::string file;  // "bell.wav"
   Kind kind = Kind::kEffect;
   std::string source;  // voice name (speech) or recipe name (effect, music)
   Options options;
-  std::string words;   // speech only
+  std::string words;  // speech only
   int line_number = 0;
-  std::string text;    // the whole entry as written, for the stamp
+  std::string text;  // the whole entry as written, for the stamp
 };
 
 struct Manifest {

@@ -22,6 +22,7 @@ namespace ringcall::soundpack {
 
 void RunProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
@@ -61,8 +62,10 @@ Clip RunSynthesizer(const Voice& voice, const Options& options, const std::strin
   std::string text;
   std::vector<std::string> args;
   if (voice.engine == "flite") {
+    // clang-format off
     args = {"flite", "-voice", voice.engine_voice, "--setf", "duration_stretch=" + Fixed(stretch), "-t", words,
             "-o", out};
+    // clang-format on
   } else if (voice.engine == "festival") {
     // text2wave reads the words from a file. Duration_Stretch paces the
     // diphone voices, the engine's speed rate the HTS voices.
@@ -80,8 +83,10 @@ Clip RunSynthesizer(const Voice& voice, const Options& options, const std::strin
     args.insert(args.end(), {"-o", out, text});
   } else {
     const double wpm = options.Number("wpm", 170) / stretch;
+    // clang-format off
     args = {"espeak-ng", "-v", voice.engine_voice, "-s", std::to_string(static_cast<int>(std::lround(wpm))),
             "-p", std::to_string(static_cast<int>(options.Number("espitch", 50))), "-w", out, words};
+    // clang-format on
   }
   RunProgram(args);
   if (!text.empty()) std::remove(text.c_str());
