@@ -116,16 +116,13 @@ TEST(AttackCycle, OnlyTheLastKeyAfterTheFootstepDefends) {
       });
       std::vector<std::int16_t> hits;
       RunBout(fixture,
-              [&](BoutHarness& h) {
-                player.Watch(h.game());
-                h.Prepare(1);
-                h.StartRound();
-                for (int i = 0; i < 5; ++i) {
-                  h.AttackCycle();
-                  hits.push_back(h->GHitFlag);
-                  h->GDamage = 0;
-                }
-              },
+              AttackSeries(
+                  1, 5,
+                  [&](BoutHarness& h) {
+                    hits.push_back(h->GHitFlag);
+                    h->GDamage = 0;
+                  },
+                  &player),
               "", 600000, 3, {&player});
       EXPECT_EQ(hits, std::vector<std::int16_t>(5, c.hit));
     }
@@ -142,16 +139,8 @@ TEST(AttackCycle, KorluChordCutsThePunchAndEndsTheReactionWindow) {
       SCOPED_TRACE("level " + std::to_string(c.level) + (chord ? " chord" : " no chord"));
       CareerFixture fixture("korlu");
       Responder player(chord ? Defend(100) : Responder::Policy{});
-      const SimRun run = RunBout(fixture,
-                                 [&](BoutHarness& h) {
-                                   h.Prepare(c.level);
-                                   h.StartRound();
-                                   for (int i = 0; i < 3; ++i) {
-                                     h.AttackCycle();
-                                     h->GDamage = 0;
-                                   }
-                                 },
-                                 "", 600000, 1, {&player});
+      const SimRun run =
+          RunBout(fixture, AttackSeries(c.level, 3, [](BoutHarness& h) { h->GDamage = 0; }), "", 600000, 1, {&player});
       for (const AttackTrace& a : Attacks(run)) {
         if (chord) {
           EXPECT_EQ(a.punch_stop, a.punch_at + 100);
@@ -177,15 +166,11 @@ TEST(AttackCycle, VennorFirstWindowAlwaysRunsItsFullLength) {
       Responder player(chord ? Defend(50) : Responder::Policy{});
       std::vector<std::int16_t> windows;
       const SimRun run = RunBout(fixture,
-                                 [&](BoutHarness& h) {
-                                   h.Prepare(c.level);
-                                   h.StartRound();
-                                   for (int i = 0; i < 3; ++i) {
-                                     h.AttackCycle();
-                                     windows.push_back(h->GReactionWindow);
-                                     h->GDamage = 0;
-                                   }
-                                 },
+                                 AttackSeries(c.level, 3,
+                                              [&](BoutHarness& h) {
+                                                windows.push_back(h->GReactionWindow);
+                                                h->GDamage = 0;
+                                              }),
                                  "", 600000, 1, {&player});
       EXPECT_EQ(windows, std::vector<std::int16_t>(3, static_cast<std::int16_t>(c.window)));
       for (const AttackTrace& a : Attacks(run)) {
@@ -220,16 +205,13 @@ TEST(AttackCycle, EachPunchTypeSoundsAsItsTableSays) {
     Responder player(Defend());
     std::vector<int> drawn;
     const SimRun run = RunBout(fixture,
-                               [&](BoutHarness& h) {
-                                 player.Watch(h.game());
-                                 h.Prepare(c.level);
-                                 h.StartRound();
-                                 for (int i = 0; i < 40; ++i) {
-                                   h.AttackCycle();
-                                   drawn.push_back(h->GPunchType);
-                                   EXPECT_EQ(h->GAttackSide, career::PunchOf(h->GPunchType).side);
-                                 }
-                               },
+                               AttackSeries(
+                                   c.level, 40,
+                                   [&](BoutHarness& h) {
+                                     drawn.push_back(h->GPunchType);
+                                     EXPECT_EQ(h->GAttackSide, career::PunchOf(h->GPunchType).side);
+                                   },
+                                   &player),
                                "", 3'600'000, 5, {&player});
     const std::vector<AttackTrace> attacks = Attacks(run);
     ASSERT_EQ(attacks.size(), drawn.size());

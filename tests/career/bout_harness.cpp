@@ -110,6 +110,18 @@ std::vector<AttackTrace> Attacks(const SimRun& run) {
   return attacks;
 }
 
+BoutScenario AttackSeries(std::int16_t level, int attacks, const BoutScenario& after_each, Responder* watcher) {
+  return [=](BoutHarness& h) {
+    if (watcher != nullptr) watcher->Watch(h.game());
+    h.Prepare(level);
+    h.StartRound();
+    for (int i = 0; i < attacks; ++i) {
+      h.AttackCycle();
+      after_each(h);
+    }
+  };
+}
+
 SimRun RunBout(CareerFixture& fixture, const BoutScenario& scenario, const std::string& keys, Tick max_ms,
                std::uint64_t seed, std::vector<SimulationAgent*> agents) {
   g_rules = fixture.game() == "korlu" ? &career::KorluRules() : &career::VennorRules();

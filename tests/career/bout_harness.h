@@ -147,6 +147,12 @@ class Responder : public career::BoutListener {
 Responder::Policy Defend(int delay = 60);
 Responder::Policy DefendAndCounter(int delay = 60);
 
+// A round started at `level` and `attacks` attack cycles in it, `after_each`
+// called after each cycle (to read the game, or to clear the damage so that no
+// knockdown cuts the series short). A `watcher` watches the game from the start.
+BoutScenario AttackSeries(std::int16_t level, int attacks, const BoutScenario& after_each,
+                          Responder* watcher = nullptr);
+
 // One attack as the trace shows it, from its footstep to the next footstep.
 struct AttackTrace {
   Tick step_at = 0;
