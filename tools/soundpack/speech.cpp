@@ -118,6 +118,14 @@ RoomSpec RoomNamed(const std::string& name, int line) {
 constexpr double kFullRoomMs = 2000;
 constexpr double kLeastRoom = 0.35;
 
+// A peaking lift of `db` at `hz` over the whole clip (none at 0 dB).
+void Lift(Clip& clip, double hz, double q, double db) {
+  if (db == 0) return;
+  Biquad eq;
+  eq.Peak(clip.rate, hz, q, db);
+  for (float& v : clip.samples) v = eq.Process(v);
+}
+
 // The voice's character, applied to the raw synthesizer output. Returns the
 // length of the words themselves, before the room's tail.
 double Shape(Clip& clip, const Options& options, double pitch, int line) {
@@ -136,18 +144,11 @@ double Shape(Clip& clip, const Options& options, double pitch, int line) {
     for (float v : clip.samples) peak = std::max(peak, std::abs(v));
     for (float& v : clip.samples) v = static_cast<float>(std::tanh(k * v / peak) / std::tanh(k) * peak);
   }
-  if (const double mid = options.Number("mid", 0); mid != 0) {
-    // The second formants, which tell one vowel and its consonants from the
-    // next: the crowd's murmur covers them first.
-    Biquad eq;
-    eq.Peak(clip.rate, 1200, 1.0, mid);
-    for (float& v : clip.samples) v = eq.Process(v);
-  }
-  if (const double presence = options.Number("presence", 0); presence != 0) {
-    Biquad eq;
-    eq.Peak(clip.rate, 2500, 0.8, presence);
-    for (float& v : clip.samples) v = eq.Process(v);
-  }
+  // Lifts where the crowd's murmur covers speech first: the second formants,
+  // which tell one vowel and its consonants from the next (mid), and the
+  // consonants themselves (presence).
+  Lift(clip, 1200, 1.0, options.Number("mid", 0));
+  Lift(clip, 2500, 0.8, options.Number("presence", 0));
   const std::string room = options.Text("room", "none");
   TrimSilence(clip.samples, clip.rate, -50, 15);
   const double words_ms = 1000.0 * static_cast<double>(clip.samples.size()) / clip.rate;
