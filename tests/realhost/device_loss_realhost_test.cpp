@@ -82,31 +82,51 @@ void LoseDevice(SdlHost& host) {
   }
 }
 
+// Keeps the host's waits and pumps going, as a waiting script does, until
+// `done` or 10 s.
+template <typename Done>
+void PumpUntil(SdlHost& host, Done done) {
+  const Tick limit = host.Now() + 10'000;
+  while (!done() && host.Now() < limit) {
+    while (host.NextKey()) {
+    }
+    host.BetweenPasses(host.Now() + 5, true);
+  }
+}
+
+// SDL with no window and the disk audio driver, recording to `file`.
+class DiskDevice {
+ public:
+  explicit DiskDevice(const std::string& file) : file_("SDL_DISKAUDIOFILE", file) {}
+
+ private:
+  ScopedEnv video_{"SDL_VIDEODRIVER", "dummy"};
+  ScopedEnv audio_{"SDL_AUDIODRIVER", "disk"};
+  ScopedEnv file_;
+};
+
+// Starts the rising tone once, left only, so that its level reads straight
+// off the left side of the recording.
+int PlayRisingToneOnTheLeft(Mixer& mixer) {
+  const int voice = mixer.AddVoice();
+  mixer.Load(voice, RisingTone());
+  mixer.SetPan(voice, -10000);
+  mixer.Play(voice, false);
+  return voice;
+}
+
 TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
   TempFolder folder;
   const std::string before = folder.PathOf("before.raw"), after = folder.PathOf("after.raw");
-  ScopedEnv video("SDL_VIDEODRIVER", "dummy");
-  ScopedEnv audio("SDL_AUDIODRIVER", "disk");
-  ScopedEnv file("SDL_DISKAUDIOFILE", before);
+  const DiskDevice device(before);
   double reopen_ms = 0;
   {
     SdlHost host("devicetest");
     host.Open();
     Mixer& mixer = host.mixer();
-    const int voice = mixer.AddVoice();
-    mixer.Load(voice, RisingTone());
-    mixer.SetPan(voice, -10000);  // left only, so that the level reads straight off the left side
-    mixer.Play(voice, false);
-    const auto pump_until = [&](auto done) {
-      const Tick limit = host.Now() + 10'000;
-      while (!done() && host.Now() < limit) {
-        while (host.NextKey()) {
-        }
-        host.BetweenPasses(host.Now() + 5, true);
-      }
-    };
+    const int voice = PlayRisingToneOnTheLeft(mixer);
     const Tick start = host.Now();
-    pump_until([&] { return host.Now() >= start + 1200; });
+    PumpUntil(host, [&] { return host.Now() >= start + 1200; });
     const SDL_AudioDeviceID lost = host.device_id();
     ASSERT_NE(lost, 0u);
 
@@ -118,7 +138,7 @@ TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
     EXPECT_NE(host.device_id(), 0u) << "no device was opened again";
     EXPECT_TRUE(mixer.IsPlayingOnce(voice)) << "the sound stopped with the device";
 
-    pump_until([&] { return !mixer.IsPlayingOnce(voice); });
+    PumpUntil(host, [&] { return !mixer.IsPlayingOnce(voice); });
     EXPECT_FALSE(mixer.IsPlayingOnce(voice)) << "the sound never ended";
   }
   const std::vector<double> first = Levels(ReadRecording(before));
@@ -139,18 +159,6 @@ TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
   ::testing::Test::RecordProperty("reopen_ms", std::to_string(reopen_ms));
 }
 
-// Keeps the host's waits and pumps going, as a waiting script does, until
-// `done` or 10 s.
-template <typename Done>
-void PumpUntil(SdlHost& host, Done done) {
-  const Tick limit = host.Now() + 10'000;
-  while (!done() && host.Now() < limit) {
-    while (host.NextKey()) {
-    }
-    host.BetweenPasses(host.Now() + 5, true);
-  }
-}
-
 TEST(SoundDeviceLoss, WhileNoneOpensTheSoundsMoveOnAndADeviceIsTriedEverySecond) {
   TempFolder folder;
   const std::string before = folder.PathOf("before.raw"), after = folder.PathOf("after.raw");
@@ -162,18 +170,13 @@ TEST(SoundDeviceLoss, WhileNoneOpensTheSoundsMoveOnAndADeviceIsTriedEverySecond)
     const std::size_t eq = entry.find('=');
     env.push_back(std::make_unique<ScopedEnv>(entry.substr(0, eq), entry.substr(eq + 1)));
   }
-  ScopedEnv video("SDL_VIDEODRIVER", "dummy");
-  ScopedEnv audio("SDL_AUDIODRIVER", "disk");
-  ScopedEnv file("SDL_DISKAUDIOFILE", before);
+  const DiskDevice device(before);
   double silent_seconds = 0;
   {
     SdlHost host("devicetest");
     host.Open();
     Mixer& mixer = host.mixer();
-    const int voice = mixer.AddVoice();
-    mixer.Load(voice, RisingTone());
-    mixer.SetPan(voice, -10000);
-    mixer.Play(voice, false);
+    const int voice = PlayRisingToneOnTheLeft(mixer);
     const Tick start = host.Now();
     PumpUntil(host, [&] { return host.Now() >= start + 500; });
 
