@@ -35,13 +35,6 @@ wait "$program"
 echo "status=$?"
 )sh";
 
-std::string Value(const std::string& out, const std::string& name) {
-  const std::size_t at = out.find(name + "=");
-  if (at == std::string::npos) return "";
-  const std::size_t begin = at + name.size() + 1;
-  return out.substr(begin, out.find('\n', begin) - begin);
-}
-
 TEST(KeysOnRealHost, FocusedMaximisedWindowTakesUpAndEnter) {
   if (std::string(kXvfbRun).empty() || std::string(kXdotool).empty()) {
     GTEST_SKIP() << "needs xvfb-run and xdotool (Debian packages xvfb, xdotool)";

@@ -41,13 +41,6 @@ if [ -s "$4" ]; then
 fi
 )sh";
 
-std::string Value(const std::string& out, const std::string& name) {
-  const std::size_t at = out.find(name + "=");
-  if (at == std::string::npos) return "";
-  const std::size_t begin = at + name.size() + 1;
-  return out.substr(begin, out.find('\n', begin) - begin);
-}
-
 // duophon in a folder of its own, with its sounds except `left_out`.
 class Duophon {
  public:

@@ -70,13 +70,6 @@ ChildResult RunSession(const std::string& script, const std::vector<std::string>
   return RunChild(run);
 }
 
-std::string Value(const std::string& out, const std::string& name) {
-  const std::size_t at = out.rfind(name + "=");
-  if (at == std::string::npos) return "";
-  const std::size_t begin = at + name.size() + 1;
-  return out.substr(begin, out.find('\n', begin) - begin);
-}
-
 // A program folder of links to the release's files, less some, so a test
 // can take sounds away or put its own in their place.
 class ReleaseCopy {

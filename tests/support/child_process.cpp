@@ -36,6 +36,13 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string Value(const std::string& out, const std::string& name) {
+  const std::size_t at = out.rfind(name + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t begin = at + name.size() + 1;
+  return out.substr(begin, out.find('\n', begin) - begin);
+}
+
 std::vector<float> ReadRecording(const std::string& path) {
   const std::string bytes = ReadAll(path);
   std::vector<float> samples(bytes.size() / sizeof(float));

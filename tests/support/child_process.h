@@ -35,6 +35,10 @@ std::string ReadAll(const std::string& path);
 // The lines of a text, without their line ends (LF or CRLF).
 std::vector<std::string> Lines(const std::string& text);
 
+// What a shell session printed as `name=value`: the value of the last such
+// output, up to its line end; empty when it printed none.
+std::string Value(const std::string& out, const std::string& name);
+
 // What SDL's disk audio driver recorded into `path`: interleaved 32-bit floats.
 std::vector<float> ReadRecording(const std::string& path);
 
