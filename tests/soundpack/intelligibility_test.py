@@ -79,19 +79,15 @@ class Manifest(unittest.TestCase):
 
 
 class NumberCalls(unittest.TestCase):
-    def test_counts_numbers_and_round_calls_only(self):
+    def test_counts_numbers_and_round_calls_by_file_name(self):
         cases = [
-            ("Nine!", True),
-            ("Round eleven!", True),
-            ("The final round, round twelve!", True),
-            ("Ten! You're out!", True),
-            ("Fight!", False),
-            ("This is bout number", False),
-            ("Punch nine: the uppercut.", False),
+            ("9", True), ("01", True), ("ten", True), ("r1", True), ("r12", True),
+            ("fight", False), ("bout", False), ("fx09", False), ("lol09", False), ("ibc9core", False),
+            ("intro13", False),
         ]
-        for words, counted in cases:
-            with self.subTest(words):
-                self.assertEqual(bool(bench.NUMBER_CALL.match(" ".join(bench.normalise(words)))), counted)
+        for name, counted in cases:
+            with self.subTest(name):
+                self.assertEqual(bench.is_number_call(name), counted)
 
 
 if __name__ == "__main__":
