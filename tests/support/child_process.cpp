@@ -37,10 +37,12 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string Value(const std::string& out, const std::string& name) {
-  const std::size_t at = out.rfind(name + "=");
-  if (at == std::string::npos) return "";
-  const std::size_t begin = at + name.size() + 1;
-  return out.substr(begin, out.find('\n', begin) - begin);
+  const std::string key = name + "=";
+  const std::vector<std::string> lines = Lines(out);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (line->starts_with(key)) return line->substr(key.size());
+  }
+  return "";
 }
 
 std::vector<float> ReadRecording(const std::string& path) {

@@ -35,8 +35,8 @@ std::string ReadAll(const std::string& path);
 // The lines of a text, without their line ends (LF or CRLF).
 std::vector<std::string> Lines(const std::string& text);
 
-// What a shell session printed as `name=value`: the value of the last such
-// output, up to its line end; empty when it printed none.
+// What a shell session printed as `name=value` at the start of a line: the
+// value of the last such line, up to its line end; empty when it printed none.
 std::string Value(const std::string& out, const std::string& name);
 
 // What SDL's disk audio driver recorded into `path`: interleaved 32-bit floats.
