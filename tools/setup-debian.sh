@@ -19,6 +19,7 @@ packages=(
   g++-mingw-w64-x86-64-posix              # the Windows release: cross compiler (posix threads)
   dpkg-dev                                # SDL2's source package for Windows; the .deb's dependencies
   file zip unzip                          # packaging: the .deb (CPack) and the Windows zip
+  desktop-file-utils                      # the install test checks the desktop entries with desktop-file-validate
   wine64                                  # the Windows release's tests
 )
 

@@ -1,7 +1,10 @@
 # Installs the build into a scratch prefix and checks the layout that players
 # and packagers rely on: the five programs, the simulator and the sound pack
 # in one program folder, and a desktop entry per program that starts it there.
-#   cmake -DBUILD=dir -DSCRATCH=dir -DLIBDIR=lib -DDATADIR=share -DMANIFEST=file -P install_layout.cmake
+#   cmake -DBUILD=dir -DSCRATCH=dir -DLIBDIR=lib -DDATADIR=share -DMANIFEST=file
+#         [-DDESKTOP_FILE_VALIDATE=path] -P install_layout.cmake
+# desktop-file-validate (Debian's desktop-file-utils), where installed, checks
+# each desktop entry: any error, warning or hint fails.
 set(prefix ${SCRATCH}/prefix)
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
@@ -43,6 +46,26 @@ foreach(program korlu vennor draxil korlusounds duophon)
   endforeach()
   if(NOT text MATCHES "\nComment=[^\n]*audio game")
     message(FATAL_ERROR "${entry}: the Comment should say it is an audio game:\n${text}")
+  endif()
+  # One main category, or menus may list the program once under each.
+  # (Audio and Video go with AudioVideo, so they are not counted apart.)
+  string(REGEX MATCH "\nCategories=([^\n]*)" line "${text}")
+  string(REPLACE ";" " " categories " ${CMAKE_MATCH_1} ")
+  set(main "")
+  foreach(category AudioVideo Development Education Game Graphics Network Office Science Settings System Utility)
+    if(categories MATCHES " ${category} ")
+      list(APPEND main ${category})
+    endif()
+  endforeach()
+  list(LENGTH main main_count)
+  if(NOT main_count EQUAL 1)
+    message(FATAL_ERROR "${entry}: one main category wanted, not \"${main}\":\n${text}")
+  endif()
+  if(DESKTOP_FILE_VALIDATE)
+    execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${entry} RESULT_VARIABLE rc OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(NOT rc EQUAL 0 OR NOT said STREQUAL "")
+      message(FATAL_ERROR "desktop-file-validate ${entry} (${rc}):\n${said}")
+    endif()
   endif()
 endforeach()
 file(REMOVE_RECURSE ${SCRATCH})
