@@ -1,7 +1,8 @@
 # The two releases, made with CPack from the install rules:
 # - Linux: ringcall_<version>_amd64.deb (cpack -G DEB in a Linux build): the
 #   programs, the simulator and the sound pack in /usr/lib/ringcall, launchers
-#   /usr/bin/ringcall-<program>, the five desktop entries.
+#   /usr/bin/ringcall-<program>, the five desktop entries, and the copyright
+#   file and changelog in /usr/share/doc/ringcall.
 # - Windows: ringcall-<version>-windows-x64.zip (cpack -G ZIP in the cross
 #   build, tools/build-windows.sh): one folder with the five programs, the
 #   simulator, the sound pack and the player guide README.txt.
@@ -40,6 +41,18 @@ else()
   # Reports are spoken through speech-dispatcher (opened at run time) or, where
   # no speech service answers, espeak-ng: neither is needed to start.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "speech-dispatcher | espeak-ng")
+  # The copyright file and the changelog, where Debian's policy puts them:
+  # /usr/share/doc/ringcall/copyright (machine-readable) and changelog.gz,
+  # compressed without a name or time stamp so that a rebuild is byte-identical.
+  find_program(RINGCALL_GZIP gzip REQUIRED)
+  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/ringcall)
+  set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND ${RINGCALL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md > ${changelog}
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    COMMENT "Compressing the changelog for the Debian package")
+  add_custom_target(debian_changelog ALL DEPENDS ${changelog})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${changelog} DESTINATION ${doc_dir})
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Five programs in which nothing is drawn: every piece of information is a
 recorded sound placed in the stereo field, every decision a key press.
 korlu and vennor are career boxing games, draxil teaches their punches and

@@ -48,5 +48,40 @@ TEST(DebianPackage, DuophonRunsFromAScratchRoot) {
   EXPECT_EQ(shown.out, "duophon " RINGCALL_VERSION "\n") << shown.err;
 }
 
+// Debian's places for the copyright and the changelog: a copyright file in
+// the machine-readable format (read by lintian and license scanners) and the
+// changelog compressed without a name or time stamp, as gzip -9n writes it.
+TEST(DebianPackage, HoldsTheCopyrightFileAndChangelog) {
+  if (std::string(RINGCALL_DPKG).empty()) GTEST_SKIP() << "dpkg is not installed: no Debian package made";
+  ASSERT_TRUE(fs::exists(RINGCALL_DEB)) << RINGCALL_DEB;
+  TempFolder root;
+  ChildRun unpack;
+  unpack.argv = {RINGCALL_DPKG, "-x", RINGCALL_DEB, root.path()};
+  unpack.output_folder = root.path();
+  const ChildResult unpacked = RunChild(unpack);
+  ASSERT_TRUE(unpacked.exited && unpacked.status == 0) << unpacked.err;
+  const std::string docs = root.path() + "/usr/share/doc/ringcall/";
+
+  const std::string copyright = ReadAll(docs + "copyright");
+  ASSERT_FALSE(copyright.empty()) << docs << "copyright";
+  EXPECT_TRUE(copyright.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+      << copyright;
+  for (const char* field : {"\nFiles: *\n", "\nCopyright: ", "\nLicense: "}) {
+    EXPECT_NE(copyright.find(field), std::string::npos) << field << " in\n" << copyright;
+  }
+
+  const std::string gzipped = ReadAll(docs + "changelog.gz");
+  ASSERT_GE(gzipped.size(), 10u) << docs << "changelog.gz";
+  EXPECT_EQ(gzipped.substr(0, 3), std::string("\x1f\x8b\x08", 3)) << "not gzip";
+  EXPECT_EQ(gzipped[3] & 0x08, 0) << "the original file name is kept";
+  EXPECT_EQ(gzipped.substr(4, 4), std::string(4, '\0')) << "a time stamp is kept";
+  ChildRun gunzip;
+  gunzip.argv = {"gzip", "-dc", docs + "changelog.gz"};
+  gunzip.output_folder = root.path();
+  const ChildResult changelog = RunChild(gunzip);
+  ASSERT_TRUE(changelog.exited && changelog.status == 0) << changelog.err;
+  EXPECT_EQ(changelog.out, ReadAll(RINGCALL_CHANGELOG));
+}
+
 }  // namespace
 }  // namespace ringcall::testing
