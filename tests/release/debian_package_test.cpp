@@ -14,18 +14,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The package's files under `root`, as dpkg would install them.
+void UnpackInto(const TempFolder& root) {
+  ChildRun unpack;
+  unpack.argv = {RINGCALL_DPKG, "-x", RINGCALL_DEB, root.path()};
+  unpack.output_folder = root.path();
+  const ChildResult result = RunChild(unpack);
+  ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+}
+
 TEST(DebianPackage, DuophonRunsFromAScratchRoot) {
   if (std::string(RINGCALL_DPKG).empty()) GTEST_SKIP() << "dpkg is not installed: no Debian package made";
   if (std::string(RINGCALL_XVFB_RUN).empty()) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb)";
   ASSERT_TRUE(fs::exists(RINGCALL_DEB)) << RINGCALL_DEB;
   TempFolder root;
-  {
-    ChildRun unpack;
-    unpack.argv = {RINGCALL_DPKG, "-x", RINGCALL_DEB, root.path()};
-    unpack.output_folder = root.path();
-    const ChildResult result = RunChild(unpack);
-    ASSERT_TRUE(result.exited && result.status == 0) << result.err;
-  }
+  ASSERT_NO_FATAL_FAILURE(UnpackInto(root));
   const std::string launcher = root.path() + "/usr/bin/ringcall-duophon";
   ASSERT_TRUE(fs::is_symlink(launcher)) << launcher;
 
@@ -55,11 +58,7 @@ TEST(DebianPackage, HoldsTheCopyrightFileAndChangelog) {
   if (std::string(RINGCALL_DPKG).empty()) GTEST_SKIP() << "dpkg is not installed: no Debian package made";
   ASSERT_TRUE(fs::exists(RINGCALL_DEB)) << RINGCALL_DEB;
   TempFolder root;
-  ChildRun unpack;
-  unpack.argv = {RINGCALL_DPKG, "-x", RINGCALL_DEB, root.path()};
-  unpack.output_folder = root.path();
-  const ChildResult unpacked = RunChild(unpack);
-  ASSERT_TRUE(unpacked.exited && unpacked.status == 0) << unpacked.err;
+  ASSERT_NO_FATAL_FAILURE(UnpackInto(root));
   const std::string docs = root.path() + "/usr/share/doc/ringcall/";
 
   const std::string copyright = ReadAll(docs + "copyright");

@@ -3,6 +3,7 @@
 // at a time, none wider than 80 columns, and nothing of Markdown's marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
