@@ -12,7 +12,8 @@
 #
 # SDL2 comes from Debian's source package of the version the Linux build uses
 # (apt needs a deb-src entry: tools/setup-debian.sh adds one) and is built
-# once as a static library with the mingw-w64 toolchain; a rebuild with
+# once as a static library with the mingw-w64 toolchain, without the
+# subsystems the programs never use (tools/sdl2-options.sh); a rebuild with
 # nothing changed reuses it and the cross build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +34,7 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix; do
   command -v "$tool" >/dev/null || { echo "build-windows: $tool is missing (tools/setup-debian.sh installs it)" >&2; exit 1; }
 done
+. "$root/tools/sdl2-options.sh"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
@@ -41,7 +43,9 @@ sdl_version=$(dpkg-query -W -f='${Version}' libsdl2-dev 2>/dev/null || true)
 [ -n "$sdl_version" ] || { echo "build-windows: libsdl2-dev is not installed (tools/setup-debian.sh installs it)" >&2; exit 1; }
 sdl=$build/sdl2
 sdl_prefix=$sdl/prefix
-if [ "$(cat "$sdl/built-version" 2>/dev/null)" != "$sdl_version" ]; then
+# Rebuilt when the version or the options change.
+sdl_built="$sdl_version ${sdl2_options[*]}"
+if [ "$(cat "$sdl/built-version" 2>/dev/null)" != "$sdl_built" ]; then
   rm -rf "$sdl"
   mkdir -p "$sdl/fetch"
   echo "build-windows: fetching Debian's SDL2 source $sdl_version"
@@ -53,12 +57,12 @@ if [ "$(cat "$sdl/built-version" 2>/dev/null)" != "$sdl_version" ]; then
   source_dir=$(find "$sdl/fetch" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
   echo "build-windows: building SDL2 for Windows (static)"
   cmake -S "$source_dir" -B "$sdl/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$sdl_prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DCMAKE_INSTALL_PREFIX="$sdl_prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON "${sdl2_options[@]}" \
     "${launcher[@]}" >"$sdl/configure.log"
   cmake --build "$sdl/build" -j "$jobs" >"$sdl/build.log"
   cmake --install "$sdl/build" >"$sdl/install.log"
   rm -rf "$sdl/fetch" "$sdl/build"
-  echo "$sdl_version" >"$sdl/built-version"
+  echo "$sdl_built" >"$sdl/built-version"
 fi
 
 # The sound pack: the Linux build's generator makes it; the files are the same on both systems.

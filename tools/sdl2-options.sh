@@ -8,7 +8,7 @@
 # sound device, WAV decoding and conversion (SDL_RWops), the program's folder
 # (SDL_GetBasePath) and the settings folder (SDL_GetPrefPath). What they never
 # call is left out, which also saves most of SDL's compile time:
-# - joystick, game controller, haptic, HIDAPI and sensor input;
+# - joystick, game controller, haptic, HIDAPI, XInput and sensor input;
 # - the 2D renderer and its Direct3D, OpenGL and OpenGL ES back ends, and
 #   OpenGL, OpenGL ES and Vulkan windows;
 # - power (SDL_GetPowerInfo), locale (SDL_GetPreferredLocales) and misc
@@ -20,6 +20,7 @@ sdl2_options=(
   -DSDL_JOYSTICK=OFF
   -DSDL_HAPTIC=OFF
   -DSDL_HIDAPI=OFF
+  -DSDL_XINPUT=OFF
   -DSDL_SENSOR=OFF
   -DSDL_POWER=OFF
   -DSDL_LOCALE=OFF
