@@ -50,7 +50,7 @@ std::vector<std::string> Items(const std::string& guide) {
     if (line.starts_with("- ")) {
       items.push_back(line.substr(2));
     } else if (line.starts_with("  ") && !items.empty()) {
-      items.back() += " " + line.substr(2);
+      items.back().append(" ").append(line, 2);
     } else {
       items.emplace_back();  // anything else ends the item before it
     }
