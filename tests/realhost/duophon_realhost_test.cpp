@@ -207,6 +207,23 @@ TEST(DuophonOnRealHost, AskedToCloseEndsAtOnceWithStatusZero) {
   EXPECT_EQ(result.err, "");
 }
 
+// duophon with `args`, on SDL's dummy display and disk audio driver, and fake speech.
+ChildResult RunWithArguments(const DuophonFolder& duophon, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env) {
+  const FakeSpeech speech(false);
+  ChildRun run;
+  run.argv = {duophon.program()};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.set_env = speech.Env();
+  run.set_env.insert(run.set_env.end(),
+                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"});
+  run.set_env.insert(run.set_env.end(), env.begin(), env.end());
+  run.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  run.limit = std::chrono::seconds(30);
+  run.output_folder = duophon.folder().path();
+  return RunChild(run);
+}
+
 TEST(DuophonOnRealHost, ChosenPeriodIsReportedAndAnUnusableOneRefused) {
   struct Case {
     const char* what;
@@ -223,23 +240,59 @@ TEST(DuophonOnRealHost, ChosenPeriodIsReportedAndAnUnusableOneRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DuophonFolder duophon({}, 50);
-    std::vector<std::string> env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
-    env.insert(env.end(), c.env.begin(), c.env.end());
-    ChildRun run;
-    const FakeSpeech speech(false);
-    run.argv = {duophon.program()};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    run.set_env = speech.Env();
-    run.set_env.insert(run.set_env.end(), {"SDL_VIDEODRIVER=dummy"});
-    run.set_env.insert(run.set_env.end(), env.begin(), env.end());
-    run.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-    run.limit = std::chrono::seconds(30);
-    run.output_folder = duophon.folder().path();
-    const ChildResult result = RunChild(run);
+    const ChildResult result = RunWithArguments(duophon, c.args, c.env);
     ASSERT_FALSE(result.timed_out) << result.err;
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE(result.err.find("duophon: " + c.said), std::string::npos) << result.err;
+  }
+}
+
+// --help prints the usage and ends; a mistaken command line is refused in
+// one short line of valid text (the same line is spoken and shown), however
+// long the value given and whatever bytes it holds, instead of being ignored.
+TEST(DuophonOnRealHost, HelpAndMistakenCommandLines) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string said;  // the start of stdout for --help; else the one line on stderr, after "duophon: "
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, {}, 0, "Usage: duophon [--period N]\n"},
+      {"unknown option",
+       {"--perod", "512"},
+       {},
+       1,
+       "unknown option \"--perod\"; the options are --period N, --version and --help"},
+      {"an endless period",
+       {"--period", std::string(100'000, '9')},
+       {},
+       1,
+       "--period \"" + std::string(24, '9') + "...\" is not a period"},
+      {"a variable of bytes that are not UTF-8",
+       {},
+       {"RINGCALL_PERIOD=\xff\xfe\xc3"},
+       1,
+       "RINGCALL_PERIOD \"???\" is not a period"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DuophonFolder duophon({}, 50);
+    const ChildResult result = RunWithArguments(duophon, c.args, c.env);
+    ASSERT_FALSE(result.timed_out) << result.err;
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.status == 0) {
+      EXPECT_EQ(result.out.rfind(c.said, 0), 0u) << result.out;
+      EXPECT_EQ(result.err, "");
+      continue;
+    }
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err.substr(0, 400);
+    EXPECT_EQ(lines[0].rfind("duophon: " + c.said, 0), 0u) << lines[0].substr(0, 400);
+    EXPECT_LT(lines[0].size(), 200u);
   }
 }
 
