@@ -49,10 +49,10 @@ SaveFileContent ReadSaveFileAt(const Ruleset& rules, const std::string& path);
 // Replaces the file at `path` with `bytes` so that it is never seen half
 // written: the bytes go to a temporary file beside it (named for the process,
 // "korlu.com.tmp1234"; one left by a writer that was killed is removed by the
-// next save), which is flushed to the disk and then renamed over the old file. Returns an empty string on success,
-// otherwise what failed; the old file is then untouched and the temporary file
-// removed. `before_rename` runs once the temporary file is complete (a test
-// uses it to stop the process at that moment).
+// next save), which is flushed to the disk and then renamed over the old file.
+// Returns an empty string on success, otherwise what failed; the old file is
+// then untouched and the temporary file removed. `before_rename` runs once the
+// temporary file is complete (a test uses it to stop the process at that moment).
 std::string ReplaceFile(const std::string& path, std::string_view bytes,
                         const std::function<void()>& before_rename = {});
 

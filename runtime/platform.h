@@ -78,8 +78,9 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes
 // Replaces the file at `path` with `bytes` so that it is never seen half
 // written: a temporary file beside it (one name per process, see
 // runtime/stale_temporaries.h; those that killed writers left are removed
-// first), flushed to the disk, then moved over the old one. Returns an empty string on success, otherwise what failed
-// (the old file is then untouched and the temporary file removed). `before_rename` runs once the temporary file is
+// first), flushed to the disk, then moved over the old one. Returns an empty
+// string on success, otherwise what failed (the old file is then untouched and
+// the temporary file removed). `before_rename` runs once the temporary file is
 // complete.
 std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
                                const std::function<void()>& before_rename);
