@@ -57,34 +57,25 @@ TEST(SaveFile, BytesAsTheGamesWriteThem) {
   EXPECT_EQ(SaveFileText(KorluRules(), {-5, 0}), "-5 \r\n") << "a minus sign takes the leading space";
 }
 
-// Leading spaces are skipped; a number ends at a space, a comma or the end of
-// a line; whatever follows the numbers is ignored.
+// A byte-order mark at the very start and leading spaces are skipped; a
+// number ends at a space, a comma or the end of a line; whatever follows the
+// numbers is ignored.
 TEST(SaveFile, ReadsWhatTheGamesWriteAndItsVariants) {
   struct Case {
     const char* game;
     std::string text;
     SavedCareer career;
   };
+  // clang-format off
   const Case cases[] = {
-      {"korlu", " 5 \r\n", {5, 0}},
-      {"korlu", "5", {5, 0}},
-      {"korlu", "\t9\n", {9, 0}},
-      {"korlu", "  7,\r\n", {7, 0}},
-      {"korlu", " 1  3 \r\n", {1, 0}},
-      {"korlu", "+2", {2, 0}},
-      {"vennor", " 3  2 \r\n", {3, 2}},
-      {"vennor", "3,2", {3, 2}},
-      {"vennor", " 3 , 2 \r\n", {3, 2}},
-      {"vennor", "8   1", {8, 1}},
-      {"vennor", "3\r\n2\r\n", {3, 2}},
-      {"vennor", " 1  3 \r\nmore", {1, 3}},
+      {"korlu", " 5 \r\n", {5, 0}},     {"korlu", "5", {5, 0}},           {"korlu", "\t9\n", {9, 0}},
+      {"korlu", "  7,\r\n", {7, 0}},    {"korlu", " 1  3 \r\n", {1, 0}},  {"korlu", "+2", {2, 0}},
+      {"vennor", " 3  2 \r\n", {3, 2}}, {"vennor", "3,2", {3, 2}},        {"vennor", " 3 , 2 \r\n", {3, 2}},
+      {"vennor", "8   1", {8, 1}},      {"vennor", "3\r\n2\r\n", {3, 2}}, {"vennor", " 1  3 \r\nmore", {1, 3}},
       // Saved again by an editor that puts a UTF-8 byte-order mark first.
-      {"korlu", "\xEF\xBB\xBF 5 \r\n", {5, 0}},
-      {"vennor",
-       "\xEF\xBB\xBF"
-       "3 2\r\n",
-       {3, 2}},
+      {"korlu", "\xEF\xBB\xBF 5 \r\n", {5, 0}},                         {"vennor", "\xEF\xBB\xBF 3 2\r\n", {3, 2}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " \"" + c.text + "\"");
     const career::SaveFileContent content = ParseSaveFile(Rules(c.game), c.text);
@@ -113,10 +104,7 @@ const BadFile kBadFiles[] = {
     {"korlu", " 70000 \r\n", "\"70000\" where the level should be"},
     {"korlu", std::string("\x01\x02\x03", 3), "\"???\" where the level should be"},
     {"korlu", "\xEF\xBB\xBF\r\n", "is empty"},
-    {"korlu",
-     " \xEF\xBB\xBF"
-     "5 \r\n",
-     "where the level should be"},  // only at the very start
+    {"korlu", "\xEF\xBB\xBF\xEF\xBB\xBF 5 \r\n", "where the level should be"},  // one mark is skipped, not two
     {"vennor", " 9  2 \r\n", "level 9, outside 1 to 8"},
     {"vennor", " 3 \r\n", "holds no round length"},
     {"vennor", " 3  0 \r\n", "rounds of 0 minutes, outside 1 to 3"},

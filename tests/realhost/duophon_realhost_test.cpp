@@ -224,42 +224,24 @@ ChildResult RunWithArguments(const DuophonFolder& duophon, const std::vector<std
   return RunChild(run);
 }
 
-TEST(DuophonOnRealHost, ChosenPeriodIsReportedAndAnUnusableOneRefused) {
+// A chosen period is reported and used; --help prints the usage and ends; a
+// mistaken command line is refused in one short line of valid text (the same
+// line is spoken and shown), however long the value given and whatever bytes
+// it holds, instead of being ignored.
+TEST(DuophonOnRealHost, ChosenPeriodHelpAndMistakenCommandLines) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
     std::vector<std::string> env;
     int status;
-    std::string said;  // the line on stderr, after "duophon: "
+    // After "duophon: " in stderr; for --help, the start of stdout. A refusal
+    // is the one line on stderr.
+    std::string said;
   };
   const Case cases[] = {
       {"option", {"--period", "1024"}, {}, 0, "sound device period 1024 frames (21.3 ms at 48000 Hz)"},
       {"variable", {}, {"RINGCALL_PERIOD=2048"}, 0, "sound device period 2048 frames (42.7 ms at 48000 Hz)"},
       {"unusable variable", {}, {"RINGCALL_PERIOD=300"}, 1, "RINGCALL_PERIOD \"300\" is not a period"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    DuophonFolder duophon({}, 50);
-    const ChildResult result = RunWithArguments(duophon, c.args, c.env);
-    ASSERT_FALSE(result.timed_out) << result.err;
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, c.status) << result.err;
-    EXPECT_NE(result.err.find("duophon: " + c.said), std::string::npos) << result.err;
-  }
-}
-
-// --help prints the usage and ends; a mistaken command line is refused in
-// one short line of valid text (the same line is spoken and shown), however
-// long the value given and whatever bytes it holds, instead of being ignored.
-TEST(DuophonOnRealHost, HelpAndMistakenCommandLines) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    std::vector<std::string> env;
-    int status;
-    std::string said;  // the start of stdout for --help; else the one line on stderr, after "duophon: "
-  };
-  const Case cases[] = {
       {"help", {"--help"}, {}, 0, "Usage: duophon [--period N]\n"},
       {"unknown option",
        {"--perod", "512"},
@@ -283,16 +265,18 @@ TEST(DuophonOnRealHost, HelpAndMistakenCommandLines) {
     const ChildResult result = RunWithArguments(duophon, c.args, c.env);
     ASSERT_FALSE(result.timed_out) << result.err;
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, c.status) << result.err;
-    if (c.status == 0) {
+    EXPECT_EQ(result.status, c.status) << result.err.substr(0, 400);
+    if (c.args == std::vector<std::string>{"--help"}) {
       EXPECT_EQ(result.out.rfind(c.said, 0), 0u) << result.out;
       EXPECT_EQ(result.err, "");
-      continue;
+    } else if (c.status == 0) {
+      EXPECT_NE(result.err.find("duophon: " + c.said), std::string::npos) << result.err;
+    } else {
+      const std::vector<std::string> lines = Lines(result.err);
+      ASSERT_EQ(lines.size(), 1u) << result.err.substr(0, 400);
+      EXPECT_EQ(lines[0].rfind("duophon: " + c.said, 0), 0u) << lines[0].substr(0, 400);
+      EXPECT_LT(lines[0].size(), 200u);
     }
-    const std::vector<std::string> lines = Lines(result.err);
-    ASSERT_EQ(lines.size(), 1u) << result.err.substr(0, 400);
-    EXPECT_EQ(lines[0].rfind("duophon: " + c.said, 0), 0u) << lines[0].substr(0, 400);
-    EXPECT_LT(lines[0].size(), 200u);
   }
 }
 
