@@ -113,10 +113,6 @@ struct SdlWavBuffer {
   ~SdlWavBuffer() { SDL_FreeWAV(data); }
 };
 
-}  // namespace
-
-namespace {
-
 // DecodeWav without the copy at twice the rate.
 std::shared_ptr<SoundData> DecodeSamples(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kMaxWavFileBytes) throw WavError("file too large");
