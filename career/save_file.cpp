@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "runtime/platform.h"
+#include "runtime/quoted_value.h"
 
 namespace ringcall::career {
 
@@ -15,6 +16,7 @@ namespace {
 // Only the start of a save file matters; the game writes a few bytes.
 constexpr std::size_t kReadLimit = 4096;
 constexpr std::int16_t kMaxMinutes = 3;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string NumberText(std::int16_t n) {
   std::string text(1, n < 0 ? '-' : ' ');
@@ -24,17 +26,6 @@ std::string NumberText(std::int16_t n) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool EndsNumber(char c) { return IsBlank(c) || c == ','; }
-
-// A field of the file, shown in a note: printable, and never very long.
-std::string Shown(std::string_view field) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < field.size() && i < 24; ++i) {
-    const unsigned char c = static_cast<unsigned char>(field[i]);
-    out += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
-  }
-  if (field.size() > 24) out += "...";
-  return out + "\"";
-}
 
 // Reads the numbers of a save line one after another, the way they were written.
 class NumberReader {
@@ -62,7 +53,7 @@ class NumberReader {
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() ||
         value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
-      fault = "holds " + Shown(field) + " where the " + std::string(what) + " should be";
+      fault = "holds " + QuotedValue(field) + " where the " + std::string(what) + " should be";
       return std::nullopt;
     }
     return static_cast<std::int16_t>(value);
@@ -84,6 +75,9 @@ std::string SaveFileText(const Ruleset& rules, const SavedCareer& career) {
 SaveFileContent ParseSaveFile(const Ruleset& rules, std::string_view text) {
   SaveFileContent content;
   content.status = SaveRead::kBad;
+  // Some editors (an older Notepad among them) put a UTF-8 byte-order mark
+  // before the text they save.
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     content.fault = "is empty";
     return content;
@@ -116,7 +110,11 @@ SaveFileContent ReadSaveFileAt(const Ruleset& rules, const std::string& path) {
   std::string text;
   if (const int error = platform::ReadFileStart(path, kReadLimit, text); error != 0) {
     content.status = error == ENOENT ? SaveRead::kMissing : SaveRead::kBad;
-    if (error != ENOENT) content.fault = "cannot be read (" + std::string(std::strerror(error)) + ")";
+    if (error == platform::kNotARegularFile) {
+      content.fault = "cannot be read (not a regular file)";
+    } else if (error != ENOENT) {
+      content.fault = "cannot be read (" + std::string(std::strerror(error)) + ")";
+    }
     return content;
   }
   return ParseSaveFile(rules, text);

@@ -36,21 +36,23 @@ struct SaveFileContent {
 // level first, then CR LF.
 std::string SaveFileText(const Ruleset& rules, const SavedCareer& career);
 
-// Reads the numbers of a save file's text: leading spaces are skipped, and a
-// number ends at a space, a comma or the end of a line. A career is valid with
-// a level of 1 up to the championship level and, in vennor, 1 to 3 minutes;
-// anything else after the numbers is ignored.
+// Reads the numbers of a save file's text: a UTF-8 byte-order mark at its very
+// start and leading spaces are skipped, and a number ends at a space, a comma
+// or the end of a line. A career is valid with a level of 1 up to the
+// championship level and, in vennor, 1 to 3 minutes; anything else after the
+// numbers is ignored.
 SaveFileContent ParseSaveFile(const Ruleset& rules, std::string_view text);
 
 // Reads and checks the save file at `path`.
 SaveFileContent ReadSaveFileAt(const Ruleset& rules, const std::string& path);
 
 // Replaces the file at `path` with `bytes` so that it is never seen half
-// written: the bytes go to a temporary file beside it, which is flushed to the
-// disk and then renamed over the old file. Returns an empty string on success,
-// otherwise what failed; the old file is then untouched and the temporary file
-// removed. `before_rename` runs once the temporary file is complete (a test
-// uses it to stop the process at that moment).
+// written: the bytes go to a temporary file beside it (named for the process,
+// "korlu.com.tmp1234"; one left by a writer that was killed is removed by the
+// next save), which is flushed to the disk and then renamed over the old file.
+// Returns an empty string on success, otherwise what failed; the old file is
+// then untouched and the temporary file removed. `before_rename` runs once the
+// temporary file is complete (a test uses it to stop the process at that moment).
 std::string ReplaceFile(const std::string& path, std::string_view bytes,
                         const std::function<void()>& before_rename = {});
 

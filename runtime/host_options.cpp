@@ -1,6 +1,6 @@
 #include "runtime/host_options.h"
 
-#include <string_view>
+#include "runtime/quoted_value.h"
 
 namespace ringcall {
 
@@ -17,8 +17,8 @@ bool AllowedPeriod(std::string_view text, int& frames) {
 }
 
 std::string PeriodError(std::string_view where, std::string_view value) {
-  return std::string(where) + " \"" + std::string(value) +
-         "\" is not a period the sound device can use: choose 256, 512, 1024 or 2048 frames";
+  return std::string(where) + " " + QuotedValue(value) +
+         " is not a period the sound device can use: choose 256, 512, 1024 or 2048 frames";
 }
 
 }  // namespace
@@ -36,8 +36,16 @@ ParsedHostOptions ParseHostOptions(int argc, const char* const* argv, const char
       from_command_line = argv[++i];
     } else if (arg.starts_with("--period=")) {
       from_command_line = std::string(arg.substr(9));
+    } else if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (parsed.error.empty()) {
+      parsed.error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + QuotedValue(arg) +
+                     "; the options are --period N, --version and --help";
     }
   }
+  if (!parsed.error.empty()) return parsed;
   if (from_command_line) {
     if (!AllowedPeriod(*from_command_line, parsed.options.period_frames)) {
       parsed.error = PeriodError("--period", *from_command_line);
@@ -52,6 +60,17 @@ ParsedHostOptions ParseHostOptions(int argc, const char* const* argv, const char
     parsed.options.period_chosen = true;
   }
   return parsed;
+}
+
+std::string Usage(std::string_view program) {
+  const std::string name(program);
+  return "Usage: " + name +
+         " [--period N]\n"
+         "  --period N   the sound device's period in frames: 256 (the default), 512,\n"
+         "               1024 or 2048; a longer one helps where the sound drops out.\n"
+         "               The environment variable RINGCALL_PERIOD does the same.\n"
+         "  --version    print the version and end\n"
+         "  --help       print this help and end\n";
 }
 
 }  // namespace ringcall

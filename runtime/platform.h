@@ -65,15 +65,23 @@ void WakeEventWait();
 void ShowMessageBox(const std::string& title, const std::string& line, bool warning, SDL_Window* owner);
 #endif
 
-// Reads at most `limit` bytes from the start of the file at `path`, exactly as
-// stored (no line-end translation). Returns 0, or the errno value of the failure.
+// ReadFileStart's answer for a path that names something other than a regular
+// file (or a link to one): a folder, a named pipe, a device.
+inline constexpr int kNotARegularFile = -1;
+
+// Reads at most `limit` bytes from the start of the regular file at `path`,
+// exactly as stored (no line-end translation). Returns 0, the errno value of
+// the failure, or kNotARegularFile; the open never waits (a named pipe with no
+// writer is refused at once, not waited on).
 int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes);
 
 // Replaces the file at `path` with `bytes` so that it is never seen half
-// written: a temporary file beside it, flushed to the disk, then moved over
-// the old one. Returns an empty string on success, otherwise what failed (the
-// old file is then untouched and the temporary file removed). `before_rename`
-// runs once the temporary file is complete.
+// written: a temporary file beside it (one name per process, see
+// runtime/stale_temporaries.h; those that killed writers left are removed
+// first), flushed to the disk, then moved over the old one. Returns an empty
+// string on success, otherwise what failed (the old file is then untouched and
+// the temporary file removed). `before_rename` runs once the temporary file is
+// complete.
 std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
                                const std::function<void()>& before_rename);
 

@@ -1,12 +1,16 @@
 // The platform layer on Linux and other POSIX systems.
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "runtime/platform.h"
+#include "runtime/stale_temporaries.h"
 
 namespace ringcall::platform {
 
@@ -18,6 +22,12 @@ std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a process `pid` runs (one of another user counts too).
+bool ProcessRunning(std::uint64_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 }  // namespace
@@ -44,8 +54,14 @@ void WakeEventWait() {}
 
 int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, for good.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return kNotARegularFile;
+  }
   bytes.resize(limit);
   std::size_t used = 0;
   while (used < bytes.size()) {
@@ -67,9 +83,11 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes
 
 std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
                                const std::function<void()>& before_rename) {
-  // One temporary name per process: a file left by a process that was killed
-  // is reused, not piled up, and two processes never share one.
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  // One temporary name per process, so that two processes never share one;
+  // those left by processes killed in the middle of a save go first.
+  const auto self = static_cast<std::uint64_t>(::getpid());
+  RemoveStaleTemporaries(path, self, &ProcessRunning);
+  const std::string temp = TemporaryName(path, self);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return ErrorText("cannot create " + temp, errno);
 

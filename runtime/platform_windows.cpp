@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <mmsystem.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include "runtime/platform.h"
+#include "runtime/stale_temporaries.h"
 
 namespace ringcall::platform {
 
@@ -56,6 +58,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     Sleep(2000);
   }
   return TRUE;
+}
+
+// Whether a process `pid` runs (one this process may not open counts too).
+bool ProcessRunning(std::uint64_t pid) {
+  if (pid > MAXDWORD) return false;
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
 }
 
 // Set by WakeEventWait, taken by the wait it ends (auto-reset).
@@ -126,6 +138,11 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes
   bytes.clear();
   const int fd = _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) return errno;
+  struct _stat64 info {};
+  if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+    _close(fd);
+    return kNotARegularFile;
+  }
   bytes.resize(limit);
   std::size_t used = 0;
   while (used < bytes.size()) {
@@ -146,8 +163,11 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes
 
 std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
                                const std::function<void()>& before_rename) {
-  // One temporary name per process, as on the other systems.
-  const std::string temp = path + ".tmp" + std::to_string(GetCurrentProcessId());
+  // One temporary name per process, as on the other systems; those left by
+  // processes killed in the middle of a save go first.
+  const std::uint64_t self = GetCurrentProcessId();
+  RemoveStaleTemporaries(path, self, &ProcessRunning);
+  const std::string temp = TemporaryName(path, self);
   const std::wstring wide_temp = Wide(temp);
   HANDLE file =
       CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

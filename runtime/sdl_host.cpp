@@ -334,13 +334,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
   platform::PrepareProcess();
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--version") {
-      std::printf("%s %s\n", program.name, RINGCALL_VERSION);
-      return 0;
-    }
-  }
   const ParsedHostOptions parsed = ParseHostOptions(argc, argv, std::getenv("RINGCALL_PERIOD"));
+  // Asked for the usage or the version, the program prints it and ends, whatever else was given.
+  if (parsed.help || parsed.version) {
+    if (parsed.help) std::fputs(Usage(program.name).c_str(), stdout);
+    if (parsed.version) std::printf("%s %s\n", program.name, RINGCALL_VERSION);
+    return 0;
+  }
   SdlHost host(program.name, parsed.options);
   if (!parsed.error.empty()) {
     host.ReportFailure(parsed.error);

@@ -63,6 +63,7 @@ std::string HeaderProblem(const std::string& path) {
     return std::fseek(file, static_cast<long>(pos), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
   };
   bool have_fmt = false;
+  unsigned char fmt[16];
   std::uint64_t pos = 12;
   while (pos + 8 <= static_cast<std::uint64_t>(size)) {
     unsigned char head[8];
@@ -78,7 +79,6 @@ std::string HeaderProblem(const std::string& path) {
     }
     if (is_fmt && !have_fmt) {
       if (chunk < 16) return "format chunk too short";
-      unsigned char fmt[16];
       if (!read_at(pos + 8, fmt, 16)) return "cannot read the file";
       const std::uint16_t channels = Le16(fmt + 2);
       const std::uint32_t rate = Le32(fmt + 4);
@@ -91,7 +91,7 @@ std::string HeaderProblem(const std::string& path) {
     if (is_data) {
       if (!have_fmt) return "data chunk before the format chunk";
       if (chunk == 0) return "no sound data: the data chunk holds not one whole frame";
-      return "";
+      return DecodedLengthProblem(fmt, chunk);
     }
     pos += 8 + static_cast<std::uint64_t>(chunk) + (chunk & 1u);
   }

@@ -46,7 +46,7 @@ void CheckChunks(std::span<const std::uint8_t> bytes) {
   if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     throw WavError("not a RIFF WAVE file");
   }
-  bool have_fmt = false;
+  const std::uint8_t* fmt = nullptr;
   bool have_data = false;
   std::size_t pos = 12;
   while (pos + 8 <= bytes.size()) {
@@ -60,9 +60,9 @@ void CheckChunks(std::span<const std::uint8_t> bytes) {
       if (is_fmt) throw WavError("format chunk runs past the end of the file");
       throw WavError("a chunk runs past the end of the file");
     }
-    if (is_fmt && !have_fmt) {
+    if (is_fmt && fmt == nullptr) {
       if (size < 16) throw WavError("format chunk too short");
-      const std::uint8_t* fmt = head + 8;
+      fmt = head + 8;
       const std::uint16_t channels = ReadLe16(fmt + 2);
       const std::uint32_t rate = ReadLe32(fmt + 4);
       const std::uint16_t block_align = ReadLe16(fmt + 12);
@@ -70,27 +70,51 @@ void CheckChunks(std::span<const std::uint8_t> bytes) {
       if (channels > 2) throw WavError("only mono and stereo sounds are supported");
       if (rate < 1000 || rate > 384000) throw WavError("sample rate out of range");
       if (block_align == 0) throw WavError("format chunk declares a block align of zero");
-      have_fmt = true;
     }
     if (is_data) {
-      if (!have_fmt) throw WavError("data chunk before the format chunk");
+      if (fmt == nullptr) throw WavError("data chunk before the format chunk");
+      // Refused before anything is decoded: the decoded sound is what costs memory.
+      if (std::string problem = DecodedLengthProblem(fmt, size); !problem.empty()) throw WavError(problem);
       have_data = true;
       break;
     }
     pos += 8 + size + (size & 1u);
   }
-  if (!have_fmt) throw WavError("no format chunk");
+  if (fmt == nullptr) throw WavError("no format chunk");
   if (!have_data) throw WavError("no data chunk");
 }
+
+}  // namespace
+
+std::string DecodedLengthProblem(const std::uint8_t* fmt, std::uint64_t data_bytes) {
+  constexpr std::uint16_t kMsAdpcm = 0x0002;
+  constexpr std::uint16_t kImaAdpcm = 0x0011;
+  const std::uint16_t tag = ReadLe16(fmt);
+  const std::uint16_t channels = ReadLe16(fmt + 2);
+  const std::uint32_t rate = ReadLe32(fmt + 4);
+  const std::uint16_t block_align = ReadLe16(fmt + 12);
+  if (channels == 0 || rate == 0 || block_align == 0) return "";  // refused for its format instead
+  // ADPCM holds 4 bits a sample, and fewer samples in each block's header
+  // bytes; every other encoding a whole frame per block.
+  const std::uint64_t samples =
+      tag == kMsAdpcm || tag == kImaAdpcm ? data_bytes * 2 : data_bytes / block_align * channels;
+  if (samples <= kMaxSoundSamples) return "";
+  const std::string layout = channels == 1 ? " mono" : " stereo";
+  const std::uint64_t per_second = std::uint64_t{channels} * rate;
+  return "sound too long: " + std::to_string((samples + per_second - 1) / per_second) + " seconds, longer than the " +
+         std::to_string(kMaxSoundSamples / channels / rate) + " seconds a sound may last at " + std::to_string(rate) +
+         " Hz" + layout;
+}
+
+namespace {
 
 struct SdlWavBuffer {
   Uint8* data = nullptr;
   ~SdlWavBuffer() { SDL_FreeWAV(data); }
 };
 
-}  // namespace
-
-std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) {
+// DecodeWav without the copy at twice the rate.
+std::shared_ptr<SoundData> DecodeSamples(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kMaxWavFileBytes) throw WavError("file too large");
   CheckChunks(bytes);
   ConfigureSdlWaveReader();
@@ -128,6 +152,8 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
   sound->samples.resize((whole * growth + 16 + sizeof(float) - 1) / sizeof(float));
   auto* buffer = reinterpret_cast<Uint8*>(sound->samples.data());
   std::memcpy(buffer, wav.data, whole);
+  SDL_FreeWAV(wav.data);  // not needed from here on: the doubled copy is made without it
+  wav.data = nullptr;
   cvt.buf = buffer;
   cvt.len = static_cast<int>(whole);
   if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
@@ -142,6 +168,13 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
     if (std::fabs(x) > kMaxSampleMagnitude) throw WavError("sample values beyond 60 dB over full scale");
   }
   sound->frames = static_cast<std::int64_t>(sound->samples.size() / static_cast<std::size_t>(wav_format.channels));
+  return sound;
+}
+
+}  // namespace
+
+std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) {
+  std::shared_ptr<SoundData> sound = DecodeSamples(bytes);
   resampler::AddDoubled(*sound);  // here on the loading thread, not in the mixer
   return sound;
 }
@@ -162,7 +195,11 @@ std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
   in.seekg(0, std::ios::beg);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) throw WavError("cannot read the file");
-  return DecodeWav(bytes);
+  std::shared_ptr<SoundData> sound = DecodeSamples(bytes);
+  // The file's bytes go before the doubled copy is made: a sound never costs its file on top.
+  std::vector<std::uint8_t>().swap(bytes);
+  resampler::AddDoubled(*sound);
+  return sound;
 }
 
 }  // namespace ringcall

@@ -1,14 +1,20 @@
 // The save files: their bytes, how they are read, what the games do with a
 // missing or bad one, and writes that never leave a half-written save behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "career/ruleset.h"
@@ -51,20 +57,25 @@ TEST(SaveFile, BytesAsTheGamesWriteThem) {
   EXPECT_EQ(SaveFileText(KorluRules(), {-5, 0}), "-5 \r\n") << "a minus sign takes the leading space";
 }
 
-// Leading spaces are skipped; a number ends at a space, a comma or the end of
-// a line; whatever follows the numbers is ignored.
+// A byte-order mark at the very start and leading spaces are skipped; a
+// number ends at a space, a comma or the end of a line; whatever follows the
+// numbers is ignored.
 TEST(SaveFile, ReadsWhatTheGamesWriteAndItsVariants) {
   struct Case {
     const char* game;
     std::string text;
     SavedCareer career;
   };
+  // clang-format off
   const Case cases[] = {
       {"korlu", " 5 \r\n", {5, 0}},     {"korlu", "5", {5, 0}},           {"korlu", "\t9\n", {9, 0}},
       {"korlu", "  7,\r\n", {7, 0}},    {"korlu", " 1  3 \r\n", {1, 0}},  {"korlu", "+2", {2, 0}},
       {"vennor", " 3  2 \r\n", {3, 2}}, {"vennor", "3,2", {3, 2}},        {"vennor", " 3 , 2 \r\n", {3, 2}},
       {"vennor", "8   1", {8, 1}},      {"vennor", "3\r\n2\r\n", {3, 2}}, {"vennor", " 1  3 \r\nmore", {1, 3}},
+      // Saved again by an editor that puts a UTF-8 byte-order mark first.
+      {"korlu", "\xEF\xBB\xBF 5 \r\n", {5, 0}},                         {"vennor", "\xEF\xBB\xBF 3 2\r\n", {3, 2}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " \"" + c.text + "\"");
     const career::SaveFileContent content = ParseSaveFile(Rules(c.game), c.text);
@@ -92,6 +103,8 @@ const BadFile kBadFiles[] = {
     {"korlu", "-3 \r\n", "level -3, outside 1 to 9"},
     {"korlu", " 70000 \r\n", "\"70000\" where the level should be"},
     {"korlu", std::string("\x01\x02\x03", 3), "\"???\" where the level should be"},
+    {"korlu", "\xEF\xBB\xBF\r\n", "is empty"},
+    {"korlu", "\xEF\xBB\xBF\xEF\xBB\xBF 5 \r\n", "where the level should be"},  // one mark is skipped, not two
     {"vennor", " 9  2 \r\n", "level 9, outside 1 to 8"},
     {"vennor", " 3 \r\n", "holds no round length"},
     {"vennor", " 3  0 \r\n", "rounds of 0 minutes, outside 1 to 3"},
@@ -151,6 +164,73 @@ TEST(SaveFile, UnreadableOrMissingFile) {
   }
 }
 
+// A save file's name given to something other than a regular file is
+// refused at once with the note of an unreadable save, and a new career
+// starts; a link to a save file is read as the file. (A named pipe must never
+// be waited on: no writer may ever come, and the game would hang for good.)
+TEST(SaveFile, OnlyARegularFileIsRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& save, const std::string& folder)> make;
+    bool read;
+  };
+  const Case cases[] = {
+      {"named pipe", [](const std::string& save, const std::string&) { mkfifo(save.c_str(), 0600); }, false},
+      {"link to a named pipe",
+       [](const std::string& save, const std::string& folder) {
+         mkfifo((folder + "/pipe").c_str(), 0600);
+         std::filesystem::create_symlink(folder + "/pipe", save);
+       },
+       false},
+      {"link to a device",
+       [](const std::string& save, const std::string&) { std::filesystem::create_symlink("/dev/zero", save); }, false},
+      {"link to a save file",
+       [](const std::string& save, const std::string& folder) {
+         std::ofstream(folder + "/saved", std::ios::binary) << " 4 \r\n";
+         std::filesystem::create_symlink(folder + "/saved", save);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CareerFixture fx("korlu", 200, kLengths);
+    TempFolder elsewhere;
+    c.make(fx.SavePath(), elsewhere.path());
+    // Should the game wait on a pipe, a writer comes after a while and ends
+    // the wait, so that the fault shows as a failure rather than a hang.
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool rescued = false;
+    std::thread rescue([&] {
+      std::unique_lock lock(mutex);
+      if (done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) return;
+      for (const std::string& pipe : {fx.SavePath(), elsewhere.PathOf("pipe")}) {
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) continue;
+        rescued = true;
+        close(fd);
+      }
+    });
+    const CareerRun run = fx.Run("100 esc\nonce on load savedgame.wav r\nonce on load bout.wav ctrl+x");
+    {
+      std::lock_guard lock(mutex);
+      finished = true;
+    }
+    done.notify_one();
+    rescue.join();
+    EXPECT_FALSE(rescued) << "the game waited on the named pipe";
+    EXPECT_EQ(run.FindLoad("savedgame.wav").has_value(), c.read);
+    EXPECT_TRUE(run.FindLoad("bout.wav")) << run.Text();
+    if (c.read) {
+      EXPECT_TRUE(run.warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(run.warnings.size(), 1u);
+    EXPECT_EQ(run.warnings[0], "korlu.com: cannot be read (not a regular file); the saved career is not used");
+  }
+}
+
 // What the writer puts in the current directory, the game reads back from
 // there at its next start; a save file beside the sounds is not the game's.
 TEST(SaveFile, RoundTripThroughTheCurrentDirectory) {
@@ -188,33 +268,76 @@ TEST(SaveFile, RoundTripThroughTheCurrentDirectory) {
   }
 }
 
+// Another process saving `bytes` to `path`, held just before its rename
+// until it is let go on or killed.
+class PausedWriter {
+ public:
+  PausedWriter(const std::string& path, const std::string& bytes) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(go[1]);
+      const std::string error = ReplaceFile(path, bytes, [&] {
+        const char c = 'x';
+        (void)!write(ready[1], &c, 1);
+        char answer = 0;
+        if (read(go[0], &answer, 1) != 1) _exit(3);  // the test went away
+      });
+      _exit(error.empty() ? 0 : 1);
+    }
+    close(ready[1]);
+    close(go[0]);
+    go_ = go[1];
+    char c = 0;
+    paused_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+  }
+  ~PausedWriter() {
+    if (go_ >= 0) close(go_);
+    if (pid_ > 0 && !reaped_) waitpid(pid_, nullptr, 0);
+  }
+  PausedWriter(const PausedWriter&) = delete;
+  PausedWriter& operator=(const PausedWriter&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Whether it got as far as the rename.
+  bool paused() const { return paused_; }
+  // The temporary file it wrote.
+  std::string temporary(const std::string& path) const { return path + ".tmp" + std::to_string(pid_); }
+  // Ends it with SIGKILL; true once it is gone.
+  bool Kill() { return End(SIGKILL) && WIFSIGNALED(status_); }
+  // Lets it rename and end; true when its save succeeded.
+  bool Finish() {
+    const char c = 'g';
+    return write(go_, &c, 1) == 1 && End(0) && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+  }
+
+ private:
+  bool End(int signal) {
+    if (pid_ <= 0) return false;
+    if (signal != 0) kill(pid_, signal);
+    reaped_ = waitpid(pid_, &status_, 0) == pid_;
+    return reaped_;
+  }
+  pid_t pid_ = -1;
+  int go_ = -1;
+  int status_ = 0;
+  bool paused_ = false;
+  bool reaped_ = false;
+};
+
 // A writer killed between writing the new save and putting it in place
 // leaves the old save whole; the game still reads it.
 TEST(SaveFile, WriterKilledBeforeTheRenameLeavesTheOldSave) {
   CareerFixture fx("korlu", 200, kLengths);
   fx.WriteSave(" 3 \r\n");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ReplaceFile(fx.SavePath(), SaveFileText(KorluRules(), {7, 0}), [&] {
-      const char c = 'x';
-      (void)!write(ready[1], &c, 1);
-      for (;;) pause();
-    });
-    _exit(0);
-  }
-  close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer never got as far as the rename";
-  close(ready[0]);
+  PausedWriter writer(fx.SavePath(), SaveFileText(KorluRules(), {7, 0}));
+  ASSERT_TRUE(writer.paused()) << "the writer never got as far as the rename";
   // The new save is complete beside the old one, but not yet in its place.
-  EXPECT_EQ(ReadFile(fx.SavePath() + ".tmp" + std::to_string(child)), " 7 \r\n");
-  kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadFile(writer.temporary(fx.SavePath())), " 7 \r\n");
+  ASSERT_TRUE(writer.Kill());
 
   EXPECT_EQ(fx.ReadSave(), " 3 \r\n");
   const CareerRun run = fx.Run("100 esc\nonce on load savedgame.wav r\nonce on load introducing.wav ctrl+x");
@@ -223,10 +346,44 @@ TEST(SaveFile, WriterKilledBeforeTheRenameLeavesTheOldSave) {
   EXPECT_TRUE(run.FindLoad("3.wav", "GCue", *bout));
   EXPECT_TRUE(run.warnings.empty());
 
-  // The next save replaces the old one and cleans up after itself.
-  std::filesystem::remove(fx.SavePath() + ".tmp" + std::to_string(child));
+  // The next save replaces the old one, and removes what the killed writer left.
   EXPECT_EQ(ReplaceFile(fx.SavePath(), " 4 \r\n"), "");
   EXPECT_EQ(fx.ReadSave(), " 4 \r\n");
+  EXPECT_EQ(FilesIn(fx.work_dir()), std::vector<std::string>{"korlu.com"});
+}
+
+// Killed writers' temporary files never pile up: a save removes those beside
+// its file whose writers are gone, and leaves alone a writer still at work
+// and every file that is not such a temporary.
+TEST(SaveFile, SaveRemovesOnlyTemporariesOfWritersThatAreGone) {
+  CareerFixture fx("korlu", 200, kLengths);
+  const std::string save = fx.SavePath();
+  fx.WriteSave(" 3 \r\n");
+  std::vector<std::string> gone;
+  pid_t dead = 0;
+  for (const std::int16_t level : {5, 6}) {
+    PausedWriter killed(save, SaveFileText(KorluRules(), {level, 0}));
+    ASSERT_TRUE(killed.paused());
+    ASSERT_TRUE(killed.Kill());
+    gone.push_back(killed.temporary(save));
+    dead = killed.pid();
+  }
+  // Names that are not a writer's temporary of this save file.
+  const std::vector<std::string> others = {"korlu.com.tmp", "korlu.com.tmp12x", "korlu.com.bak",
+                                           "vennor.com.tmp" + std::to_string(dead)};
+  for (const std::string& name : others) std::ofstream(fx.work_dir() + "/" + name) << "x";
+  PausedWriter working(save, SaveFileText(KorluRules(), {8, 0}));
+  ASSERT_TRUE(working.paused());
+
+  EXPECT_EQ(ReplaceFile(save, " 4 \r\n"), "");
+  EXPECT_EQ(fx.ReadSave(), " 4 \r\n");
+  for (const std::string& temp : gone) EXPECT_FALSE(std::filesystem::exists(temp)) << temp;
+  EXPECT_EQ(ReadFile(working.temporary(save)), " 8 \r\n") << "a writer at work keeps its file";
+  for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(fx.work_dir() + "/" + name)) << name;
+
+  ASSERT_TRUE(working.Finish());
+  EXPECT_EQ(fx.ReadSave(), " 8 \r\n");
+  EXPECT_FALSE(std::filesystem::exists(working.temporary(save)));
 }
 
 // A write that fails part of the way (here the file size limit stands in for

@@ -207,39 +207,76 @@ TEST(DuophonOnRealHost, AskedToCloseEndsAtOnceWithStatusZero) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST(DuophonOnRealHost, ChosenPeriodIsReportedAndAnUnusableOneRefused) {
+// duophon with `args`, on SDL's dummy display and disk audio driver, and fake speech.
+ChildResult RunWithArguments(const DuophonFolder& duophon, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env) {
+  const FakeSpeech speech(false);
+  ChildRun run;
+  run.argv = {duophon.program()};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.set_env = speech.Env();
+  run.set_env.insert(run.set_env.end(),
+                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"});
+  run.set_env.insert(run.set_env.end(), env.begin(), env.end());
+  run.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  run.limit = std::chrono::seconds(30);
+  run.output_folder = duophon.folder().path();
+  return RunChild(run);
+}
+
+// A chosen period is reported and used; --help prints the usage and ends; a
+// mistaken command line is refused in one short line of valid text (the same
+// line is spoken and shown), however long the value given and whatever bytes
+// it holds, instead of being ignored.
+TEST(DuophonOnRealHost, ChosenPeriodHelpAndMistakenCommandLines) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
     std::vector<std::string> env;
     int status;
-    std::string said;  // the line on stderr, after "duophon: "
+    // After "duophon: " in stderr; for --help, the start of stdout. A refusal
+    // is the one line on stderr.
+    std::string said;
   };
   const Case cases[] = {
       {"option", {"--period", "1024"}, {}, 0, "sound device period 1024 frames (21.3 ms at 48000 Hz)"},
       {"variable", {}, {"RINGCALL_PERIOD=2048"}, 0, "sound device period 2048 frames (42.7 ms at 48000 Hz)"},
       {"unusable variable", {}, {"RINGCALL_PERIOD=300"}, 1, "RINGCALL_PERIOD \"300\" is not a period"},
+      {"help", {"--help"}, {}, 0, "Usage: duophon [--period N]\n"},
+      {"unknown option",
+       {"--perod", "512"},
+       {},
+       1,
+       "unknown option \"--perod\"; the options are --period N, --version and --help"},
+      {"an endless period",
+       {"--period", std::string(100'000, '9')},
+       {},
+       1,
+       "--period \"" + std::string(24, '9') + "...\" is not a period"},
+      {"a variable of bytes that are not UTF-8",
+       {},
+       {"RINGCALL_PERIOD=\xff\xfe\xc3"},
+       1,
+       "RINGCALL_PERIOD \"???\" is not a period"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DuophonFolder duophon({}, 50);
-    std::vector<std::string> env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
-    env.insert(env.end(), c.env.begin(), c.env.end());
-    ChildRun run;
-    const FakeSpeech speech(false);
-    run.argv = {duophon.program()};
-    run.argv.insert(run.argv.end(), c.args.begin(), c.args.end());
-    run.set_env = speech.Env();
-    run.set_env.insert(run.set_env.end(), {"SDL_VIDEODRIVER=dummy"});
-    run.set_env.insert(run.set_env.end(), env.begin(), env.end());
-    run.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-    run.limit = std::chrono::seconds(30);
-    run.output_folder = duophon.folder().path();
-    const ChildResult result = RunChild(run);
+    const ChildResult result = RunWithArguments(duophon, c.args, c.env);
     ASSERT_FALSE(result.timed_out) << result.err;
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, c.status) << result.err;
-    EXPECT_NE(result.err.find("duophon: " + c.said), std::string::npos) << result.err;
+    EXPECT_EQ(result.status, c.status) << result.err.substr(0, 400);
+    if (c.args == std::vector<std::string>{"--help"}) {
+      EXPECT_EQ(result.out.rfind(c.said, 0), 0u) << result.out;
+      EXPECT_EQ(result.err, "");
+    } else if (c.status == 0) {
+      EXPECT_NE(result.err.find("duophon: " + c.said), std::string::npos) << result.err;
+    } else {
+      const std::vector<std::string> lines = Lines(result.err);
+      ASSERT_EQ(lines.size(), 1u) << result.err.substr(0, 400);
+      EXPECT_EQ(lines[0].rfind("duophon: " + c.said, 0), 0u) << lines[0].substr(0, 400);
+      EXPECT_LT(lines[0].size(), 200u);
+    }
   }
 }
 

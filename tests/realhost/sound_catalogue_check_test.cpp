@@ -21,6 +21,7 @@ struct FileCase {
   const char* name;
   std::vector<std::uint8_t> bytes;  // empty: not written at all
   const char* reason;               // "" when the file is fine
+  std::uint64_t grown_to = 0;       // when not 0: the file is made this long with zeros (silence)
 };
 
 TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
@@ -28,6 +29,15 @@ TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
   // The tone's header: RIFF(12) fmt chunk at 12 (8 + 16 bytes), data chunk header at 36.
   std::vector<std::uint8_t> cut = good;
   cut.resize(cut.size() - 10);
+  // A 16-bit mono file at 22050 Hz whose data chunk holds one sample more than a sound may.
+  const std::uint32_t long_data = static_cast<std::uint32_t>(kMaxSoundSamples + 1) * 2;
+  const auto le32 = [](std::uint32_t v) {
+    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                     static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+  };
+  const std::vector<std::uint8_t> long_head =
+      Patched(Patched(std::vector<std::uint8_t>(good.begin(), good.begin() + 44), 4, le32(36 + long_data)), 40,
+              le32(long_data));
   const FileCase cases[] = {
       {"good.wav", good, ""},
       {"missing.wav", {}, "file not found"},
@@ -37,11 +47,15 @@ TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
       {"three_channels.wav", Patched(good, 22, {3, 0}), "only mono and stereo sounds are supported"},
       {"no_data.wav", std::vector<std::uint8_t>(good.begin(), good.begin() + 36), "no data chunk"},
       {"no_format.wav", Patched(good, 12, {'j', 'u', 'n', 'k'}), "data chunk before the format chunk"},
+      {"long.wav", long_head,
+       "sound too long: 1307 seconds, longer than the 1306 seconds a sound may last at 22050 Hz mono",
+       44 + std::uint64_t{long_data}},
   };
   SoundFolder folder;
   std::vector<std::string> names;
   for (const FileCase& c : cases) {
     if (!c.bytes.empty()) folder.AddFile(c.name, c.bytes);
+    if (c.grown_to != 0) std::filesystem::resize_file(folder.PathOf(c.name), c.grown_to);
     names.push_back(c.name);
   }
   std::filesystem::create_directory(folder.PathOf("folder.wav"));

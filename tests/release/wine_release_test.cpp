@@ -186,6 +186,8 @@ TEST(WindowsRelease, KorluSavesThroughTheOptionsMenuAsLinuxDoes) {
   for (const TempFolder* dir : {&linux_dir, &windows_dir}) {
     std::ofstream(dir->PathOf("korlu.com"), std::ios::binary) << saved_before;
   }
+  // What a save killed half way leaves: the temporary file of a process long gone.
+  std::ofstream(windows_dir.PathOf("korlu.com.tmp4000000000"), std::ios::binary) << " 9 \r\n";
   {
     std::ofstream(linux_dir.PathOf("keys.txt")) << "100 esc\n+1500 c\nonce on load options.wav +100 enter\n";
     ChildRun run;
@@ -207,7 +209,12 @@ TEST(WindowsRelease, KorluSavesThroughTheOptionsMenuAsLinuxDoes) {
   EXPECT_NE(Value(result.out, "window"), "") << result.out << result.err;
   EXPECT_EQ(Value(result.out, "status"), "0") << result.out << result.err;
   EXPECT_EQ(ReadAll(windows_dir.PathOf("korlu.com")), linux_saved);
-  EXPECT_FALSE(fs::exists(windows_dir.PathOf("korlu.com.tmp"))) << "a temporary file left behind";
+  // The saves wrote their temporary files under the process's id and put
+  // each in place; the one of the process long gone was removed.
+  for (const fs::directory_entry& entry : fs::directory_iterator(windows_dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("korlu.com.tmp", 0), std::string::npos)
+        << entry.path().filename() << " left behind";
+  }
 }
 
 // draxil: Ctrl+P opens the punch scan (its announcement, here a 2 kHz tone,

@@ -250,6 +250,8 @@ TEST(WavLoader, RefusesMalformedFilesWithAClearReason) {
       {"unknown encoding", with_fmt(Fmt(0x31, 1, 22050, 16)), "Unknown WAVE format tag"},
       {"IMA ADPCM with a block size not a multiple of 4", Wav(Fmt(0x11, 1, 22050, 4, 6, {2, 0, 5, 0}), Bytes(6, 0)),
        "Invalid IMA ADPCM block size"},
+      {"longer than a sound may last", Wav(Fmt(1, 1, 8000, 8), Bytes(kMaxSoundSamples + 1, 0x80)),
+       "sound too long: 3601 seconds, longer than the 3600 seconds a sound may last at 8000 Hz mono"},
   };
   for (const auto& c : cases) {
     try {
@@ -258,6 +260,42 @@ TEST(WavLoader, RefusesMalformedFilesWithAClearReason) {
     } catch (const WavError& e) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
           << c.name << ": \"" << e.what() << "\" does not say \"" << c.reason << "\"";
+    }
+  }
+}
+
+// What a sound costs in memory follows from its decoded samples, whatever the
+// encoding: the limit counts samples, known from the headers before decoding.
+TEST(WavLoader, LimitsTheDecodedLengthOfASound) {
+  constexpr std::uint64_t kMax = kMaxSoundSamples;
+  const struct {
+    const char* name;
+    Format format;
+    std::uint64_t data_bytes;
+    const char* problem;  // "" when the sound may be loaded
+  } cases[] = {
+      {"8-bit mono at the limit", Fmt(1, 1, 48000, 8), kMax, ""},
+      {"8-bit mono a sample over it", Fmt(1, 1, 48000, 8), kMax + 1,
+       "sound too long: 601 seconds, longer than the 600 seconds a sound may last at 48000 Hz mono"},
+      {"16-bit stereo at the limit", Fmt(1, 2, 48000, 16), kMax * 2, ""},
+      {"16-bit stereo a frame over it", Fmt(1, 2, 48000, 16), kMax * 2 + 4,
+       "sound too long: 301 seconds, longer than the 300 seconds a sound may last at 48000 Hz stereo"},
+      {"8-bit stereo: samples count, not frames", Fmt(1, 2, 48000, 8), kMax + 2, "sound too long"},
+      {"32-bit float mono over it", Fmt(3, 1, 96000, 32), kMax * 4 + 4, "at 96000 Hz mono"},
+      {"IMA ADPCM (4 bits a sample) at the limit", Fmt(0x11, 2, 44100, 4, 2048), kMax / 2, ""},
+      {"IMA ADPCM over it", Fmt(0x11, 2, 44100, 4, 2048), kMax / 2 + 2048, "sound too long"},
+      {"MS ADPCM over it", Fmt(2, 1, 22050, 4, 512), kMax / 2 + 512, "sound too long"},
+      {"five times the pack's 50 s song, in stereo at 44.1 kHz", Fmt(1, 2, 44100, 16), 4ull * 44100 * 50 * 5, ""},
+      {"the 200 MB 8-bit file that once took 2.8 GB", Fmt(1, 1, 22050, 8), 200ull << 20,
+       "sound too long: 9511 seconds, longer than the 1306 seconds a sound may last at 22050 Hz mono"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string problem = DecodedLengthProblem(FmtChunk(c.format).body.data(), c.data_bytes);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
   }
 }
