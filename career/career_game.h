@@ -91,8 +91,8 @@ class CareerGame : public Program, protected GameState {
   CareerGame(Runtime& runtime, const Ruleset& rules);
 
   int BufferFlags() const override { return buffer_flags::kAll; }
-  void Run() override;               // career_frame.cpp: start-up, then OuterLoop forever
-  void OnKey(KeyDown key) override;  // career_frame.cpp: the latch, then Ctrl+X
+  void Run() override;                                 // career_frame.cpp: start-up, then OuterLoop forever
+  void OnKey(KeyDown key) override;                    // career_frame.cpp: the latch, then Ctrl+X
   PlayerKeyFacts FactsForPlayerKeys() const override;  // career_frame.cpp
 
   const Ruleset& rules() const { return rules_; }

@@ -32,8 +32,8 @@ std::string LevelClip(int steps) {
 std::string HelpClipOf(std::string_view program) { return std::string(program) + "help.wav"; }
 
 std::vector<std::string> PlayerKeySounds(std::string_view program) {
-  std::vector<std::string> names{HelpClipOf(program), kPaused,  kResumed, kTick,
-                                 kLimit,              kBackgroundWord, kAllWord, kFull, kSilentWord};
+  std::vector<std::string> names{HelpClipOf(program), kPaused,  kResumed, kTick,      kLimit,
+                                 kBackgroundWord,     kAllWord, kFull,    kSilentWord};
   for (int steps = 1; steps <= PlayerLevels::kLowestStep; ++steps) names.push_back(MinusClip(steps));
   return names;
 }

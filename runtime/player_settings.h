@@ -15,7 +15,7 @@ namespace ringcall {
 
 struct PlayerLevels {
   static constexpr int kStepDb = 3;
-  static constexpr int kLowestStep = 10;            // -30 dB
+  static constexpr int kLowestStep = 10;           // -30 dB
   static constexpr int kSilent = kLowestStep + 1;  // the background only
 
   int background = 0;  // steps of kStepDb down from full, or kSilent
