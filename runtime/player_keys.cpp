@@ -67,7 +67,7 @@ std::optional<KeyDown> PlayerKeys::Take(KeyDown key) {
     case kHelp:
     case kSayLevels: {
       Freeze();
-      const std::optional<KeyDown> cut = Speak(key.code == kHelp ? std::vector{facts_.help} : LevelWords());
+      const std::optional<KeyDown> cut = Speak(SpokenBy(key.code));
       Thaw();
       if (cut && Leaves(*cut)) return cut;
       return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<KeyDown> PlayerKeys::HoldUntilResumed() {
       return key;
     }
     if (key->code == kHelp || key->code == kSayLevels) {
-      const std::optional<KeyDown> cut = Speak(key->code == kHelp ? std::vector{facts_.help} : LevelWords());
+      const std::optional<KeyDown> cut = Speak(SpokenBy(key->code));
       if (cut && Leaves(*cut)) {
         Thaw();
         return cut;
@@ -128,7 +128,8 @@ std::optional<KeyDown> PlayerKeys::Speak(const std::vector<std::string>& clips) 
   return std::nullopt;
 }
 
-std::vector<std::string> PlayerKeys::LevelWords() const {
+std::vector<std::string> PlayerKeys::SpokenBy(std::int16_t code) const {
+  if (code == player_key::kHelp) return {facts_.help};
   return {kBackgroundWord, LevelClip(levels_.background), kAllWord, LevelClip(levels_.all)};
 }
 

@@ -79,7 +79,8 @@ class PlayerKeys {
   // Plays `clips` one after another while the program stands still; returns
   // the key that cut them short, if one did.
   std::optional<KeyDown> Speak(const std::vector<std::string>& clips);
-  std::vector<std::string> LevelWords() const;
+  // What the help key or the levels key says: the help, or both levels.
+  std::vector<std::string> SpokenBy(std::int16_t code) const;
   // A volume key: one step, confirmed by a tick at the new level, or by the
   // limit sound when there is no step further (or the background is silent).
   void Step(std::int16_t code);
