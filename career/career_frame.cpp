@@ -10,6 +10,8 @@ namespace ringcall::career {
 namespace {
 
 constexpr KeyTest kEscape{vk::kEscape};
+// Ctrl+X alone, not with Shift or Alt.
+constexpr KeyTest kLeave = KeyTest::Exactly(vk::Letter('X'), mask::kCtrl);
 constexpr std::int16_t kResume = vk::Letter('R');
 constexpr std::int16_t kNewCareer = vk::Letter('C');
 constexpr KeyTest kResumeOrNew{kResume, kNewCareer};
@@ -21,10 +23,13 @@ void CareerGame::Run() { OuterLoop(); }
 void CareerGame::OnKey(KeyDown key) {
   GKeyCode = key.code;
   GShift = key.mask;
-  // Ctrl+X alone (not with Shift or Alt) leaves. The farewell never returns,
-  // so it replaces whatever the key interrupted; held down, each auto-repeat
-  // starts it anew.
-  if (GShift == mask::kCtrl && GKeyCode == vk::Letter('X')) StartSequence([this] { Farewell(); });
+  // Ctrl+X leaves. The farewell never returns, so it replaces whatever the
+  // key interrupted; held down, each auto-repeat starts it anew.
+  if (Latched(kLeave)) StartSequence([this] { Farewell(); });
+}
+
+PlayerKeyFacts CareerGame::FactsForPlayerKeys() const {
+  return {HelpClipOf(rules_.program), CareerBackgroundSounds(), kLeave};
 }
 
 void CareerGame::OuterLoop() {

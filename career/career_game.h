@@ -91,8 +91,9 @@ class CareerGame : public Program, protected GameState {
   CareerGame(Runtime& runtime, const Ruleset& rules);
 
   int BufferFlags() const override { return buffer_flags::kAll; }
-  void Run() override;               // career_frame.cpp: start-up, then OuterLoop forever
-  void OnKey(KeyDown key) override;  // career_frame.cpp: the latch, then Ctrl+X
+  void Run() override;                                 // career_frame.cpp: start-up, then OuterLoop forever
+  void OnKey(KeyDown key) override;                    // career_frame.cpp: the latch, then Ctrl+X
+  PlayerKeyFacts FactsForPlayerKeys() const override;  // career_frame.cpp
 
   const Ruleset& rules() const { return rules_; }
 
@@ -217,6 +218,10 @@ std::unique_ptr<Program> MakeVennor(Runtime& runtime);
 // tables name. Each part of the engine lists its own (the functions below).
 std::vector<std::string> KorluSounds();
 std::vector<std::string> VennorSounds();
+// The sounds the player turns down as the background: the title and menu
+// music, the crowd beds and the closing song. The cheers and the roar at a
+// knockdown tell how a bout goes, so they stay with the other sounds.
+std::vector<std::string> CareerBackgroundSounds();
 
 std::vector<std::string> FrameSounds(const Ruleset& rules);         // career_frame.cpp
 std::vector<std::string> IntroductionSounds(const Ruleset& rules);  // bout_introduction.cpp

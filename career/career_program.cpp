@@ -21,11 +21,17 @@ std::vector<std::string> AllSounds(const Ruleset& rules) {
     std::vector<std::string> more = part(rules);
     names.insert(names.end(), more.begin(), more.end());
   }
+  const std::vector<std::string> player_keys = PlayerKeySounds(rules.program);
+  names.insert(names.end(), player_keys.begin(), player_keys.end());
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 }  // namespace
+
+std::vector<std::string> CareerBackgroundSounds() {
+  return {"introduction.wav", "crowd.wav", "endcrowdloop.wav", "endsong.wav"};
+}
 
 std::vector<std::string> KorluSounds() { return AllSounds(KorluRules()); }
 std::vector<std::string> VennorSounds() { return AllSounds(VennorRules()); }

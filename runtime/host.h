@@ -45,8 +45,17 @@ class Host {
   virtual std::string ProgramFolder() const = 0;
 
   // Bits of the time of day, mixed into the random source at start-up and by
-  // Reseed. The virtual host answers from its seed and its clock.
+  // Reseed. The virtual host answers from its seed and the program's clock.
   virtual std::uint64_t TimeOfDay() = 0;
+
+  // The program's clock has stood still for `total_ms` in all (the player
+  // paused it): the virtual host's TimeOfDay leaves that time out, so that a
+  // run with a pause draws what the same run without it draws.
+  virtual void ProgramClockStopped(Tick /*total_ms*/) {}
+
+  // The file that keeps the player's settings (the volume levels) from one
+  // start to the next; empty when none is kept.
+  virtual std::string SettingsFile() { return {}; }
 
   // The mixer behind the sound device.
   virtual Mixer& mixer() = 0;

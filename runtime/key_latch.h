@@ -38,6 +38,7 @@ inline constexpr std::int16_t kUp = 38;
 inline constexpr std::int16_t kRight = 39;
 inline constexpr std::int16_t kDown = 40;
 inline constexpr std::int16_t kKeypad0 = 96;
+inline constexpr std::int16_t kF1 = 112;  // F2 is 113, and so on to F24
 
 // Letters by their upper-case character: Letter('X') == 88.
 constexpr std::int16_t Letter(char upper) { return static_cast<std::int16_t>(upper); }

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "runtime/player_keys.h"
+
 namespace ringcall {
 
 namespace {
@@ -29,6 +31,10 @@ std::int16_t KeyCodeOf(std::string_view name) {
   if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return vk::Digit(name[0] - '0');
   if (name.size() == 3 && name.substr(0, 2) == "kp" && name[2] >= '0' && name[2] <= '9') {
     return static_cast<std::int16_t>(vk::kKeypad0 + (name[2] - '0'));
+  }
+  long long f = 0;
+  if (name.size() >= 2 && name[0] == 'f' && ParseInt(name.substr(1), f) && f >= 1 && f <= 12) {
+    return static_cast<std::int16_t>(vk::kF1 + f - 1);
   }
   return 0;
 }
@@ -117,7 +123,11 @@ KeyScript ParseKeyScript(std::string_view text) {
         continue;
       }
       if (once) throw std::invalid_argument("'once' must be followed by 'on load'");
-      if (w.size() != 2) throw std::invalid_argument("expected 'AT KEY'");
+      const bool pause = w.size() == 3 && w[1] == "pause";
+      long long pause_ms = 0;
+      if (pause && (!ParseInt(w[2], pause_ms) || pause_ms <= 0))
+        throw std::invalid_argument("bad pause length '" + std::string(w[2]) + "'");
+      if (w.size() != 2 && !pause) throw std::invalid_argument("expected 'AT KEY' or 'AT pause MS'");
       long long at = 0;
       if (w[0][0] == '+') {
         if (!ParseInt(w[0].substr(1), at) || at < 0)
@@ -127,6 +137,10 @@ KeyScript ParseKeyScript(std::string_view text) {
         throw std::invalid_argument("bad time '" + std::string(w[0]) + "'");
       }
       previous = at;
+      if (pause) {
+        script.keys.push_back(TimedKey{at, KeyDown{player_key::kPause, 0}, pause_ms});
+        continue;
+      }
       for (const KeyDown& k : ParseKeyChord(w[1])) script.keys.push_back(TimedKey{at, k});
     } catch (const std::invalid_argument& e) {
       throw std::invalid_argument("key script line " + std::to_string(line_no) + ": " + e.what());

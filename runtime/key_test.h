@@ -26,12 +26,20 @@ class KeyTest {
   static constexpr KeyTest Any() { return KeyTest(Kind::kAny); }
   // A modifier held with a real key, not a modifier key alone.
   static constexpr KeyTest Chord() { return KeyTest(Kind::kChord); }
+  // This key with exactly this modifier mask: Ctrl+X, but not Ctrl+Shift+X.
+  static constexpr KeyTest Exactly(std::int16_t code, std::int16_t mask) {
+    KeyTest test(Kind::kExact);
+    test.codes_ = {code, mask};
+    test.count_ = 2;
+    return test;
+  }
 
   constexpr bool Matches(const KeyLatch& latch) const {
     switch (kind_) {
       case Kind::kNone: return false;
       case Kind::kAny: return latch.GKeyCode != 0;
       case Kind::kChord: return IsChord(latch);
+      case Kind::kExact: return latch.GKeyCode == codes_[0] && latch.GShift == codes_[1];
       case Kind::kCodes:
         for (std::size_t i = 0; i < count_; ++i) {
           if (codes_[i] == latch.GKeyCode) return true;
@@ -48,7 +56,7 @@ class KeyTest {
   }
 
  private:
-  enum class Kind : std::uint8_t { kNone, kCodes, kAny, kChord };
+  enum class Kind : std::uint8_t { kNone, kCodes, kAny, kChord, kExact };
   constexpr explicit KeyTest(Kind kind) : kind_(kind) {}
 
   Kind kind_ = Kind::kNone;

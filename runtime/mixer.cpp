@@ -399,10 +399,18 @@ void Mixer::SetDeviceRate(int rate) {
   for (Voice& v : voices_) UpdateStep(v);
 }
 
-int Mixer::AddVoice() {
+int Mixer::AddVoice(bool own) {
   std::lock_guard lock(mutex_);
-  voices_.emplace_back();
+  voices_.emplace_back().own = own;
   return static_cast<int>(voices_.size()) - 1;
+}
+
+void Mixer::Aim(Voice& v) const {
+  Gains(v.pan, v.volume, v.gain_l, v.gain_r);
+  // At the default levels this multiplies by exactly 1: the mix is unchanged.
+  const float level = v.background ? level_all_ * level_background_ : level_all_;
+  v.gain_l *= level;
+  v.gain_r *= level;
 }
 
 void Mixer::UpdateStep(Voice& v) const {
@@ -420,7 +428,7 @@ void Mixer::Silence(Voice& v) {
   v.playing = false;
 }
 
-void Mixer::Load(int voice, std::shared_ptr<const SoundData> sound) {
+void Mixer::Load(int voice, std::shared_ptr<const SoundData> sound, bool background) {
   std::shared_ptr<const SoundData> old;
   {
     std::lock_guard lock(mutex_);
@@ -430,7 +438,8 @@ void Mixer::Load(int voice, std::shared_ptr<const SoundData> sound) {
     v.pos = 0;
     v.looping = false;
     v.pan = v.volume = v.frequency = 0;
-    Gains(0, 0, v.gain_l, v.gain_r);
+    v.background = background;
+    Aim(v);
     v.cur_l = v.gain_l;
     v.cur_r = v.gain_r;
     UpdateStep(v);
@@ -466,14 +475,14 @@ void Mixer::SetPan(int voice, int pan) {
   std::lock_guard lock(mutex_);
   Voice& v = voices_[voice];
   v.pan = pan;
-  Gains(v.pan, v.volume, v.gain_l, v.gain_r);
+  Aim(v);
 }
 
 void Mixer::SetVolume(int voice, int volume) {
   std::lock_guard lock(mutex_);
   Voice& v = voices_[voice];
   v.volume = volume;
-  Gains(v.pan, v.volume, v.gain_l, v.gain_r);
+  Aim(v);
 }
 
 void Mixer::SetFrequency(int voice, int hz) {
@@ -488,6 +497,31 @@ void Mixer::SetMuted(bool muted) {
   master_target_ = muted ? 0.0f : 1.0f;
 }
 
+void Mixer::SetLevels(float background, float all) {
+  std::lock_guard lock(mutex_);
+  level_background_ = background;
+  level_all_ = all;
+  for (Voice& v : voices_) Aim(v);
+}
+
+void Mixer::SetPaused(bool paused) {
+  std::lock_guard lock(mutex_);
+  if (paused == paused_) return;
+  paused_ = paused;
+  for (Voice& v : voices_) {
+    if (v.own || !v.playing) continue;
+    if (paused) {
+      // The voice's last sample decays instead of jumping to 0 ...
+      tail_l_ += v.last_l;
+      tail_r_ += v.last_r;
+      v.last_l = v.last_r = 0;
+    } else {
+      // ... and comes back in over the first period.
+      v.cur_l = v.cur_r = 0;
+    }
+  }
+}
+
 void Mixer::MoveTo(Voice& v, unsigned __int128 pos) {
   const unsigned __int128 length = static_cast<unsigned __int128>(v.sound->frames) << 32;
   if (pos < length) {
@@ -497,6 +531,7 @@ void Mixer::MoveTo(Voice& v, unsigned __int128 pos) {
   } else {
     v.playing = false;
     v.pos = 0;  // a sound played once rewinds at its end
+    if (!v.own) ++program_ends_;
   }
 }
 
@@ -592,6 +627,7 @@ void Mixer::Render(float* out, int frames) {
   std::unique_lock lock(mutex_);
   bool ended = false;
   for (Voice& v : voices_) {
+    if (Held(v)) continue;  // its gains stay where they were: it comes back in from them
     if (v.playing && v.sound) {
       RenderVoice(v, out, frames);
       ended = ended || !v.playing;
@@ -629,6 +665,7 @@ void Mixer::Advance(std::int64_t frames) {
   if (frames <= 0) return;
   std::lock_guard lock(mutex_);
   for (Voice& v : voices_) {
+    if (Held(v)) continue;
     v.cur_l = v.gain_l;
     v.cur_r = v.gain_r;
     if (!v.playing || !v.sound) continue;
@@ -638,17 +675,32 @@ void Mixer::Advance(std::int64_t frames) {
   master_ = master_target_;
 }
 
+std::int64_t Mixer::FramesLeft(const Voice& v) {
+  if (!v.playing || v.looping || !v.sound || v.step == 0) return -1;
+  const std::uint64_t length = static_cast<std::uint64_t>(v.sound->frames) << 32;
+  const std::uint64_t left = length > v.pos ? length - v.pos : 0;
+  return static_cast<std::int64_t>((left + v.step - 1) / v.step);
+}
+
 std::int64_t Mixer::FramesUntilNextEnd() const {
   std::lock_guard lock(mutex_);
   std::int64_t best = -1;
   for (const Voice& v : voices_) {
-    if (!v.playing || v.looping || !v.sound || v.step == 0) continue;
-    const std::uint64_t length = static_cast<std::uint64_t>(v.sound->frames) << 32;
-    const std::uint64_t left = length > v.pos ? length - v.pos : 0;
-    const auto frames = static_cast<std::int64_t>((left + v.step - 1) / v.step);
-    if (best < 0 || frames < best) best = frames;
+    if (v.own || Held(v)) continue;
+    const std::int64_t frames = FramesLeft(v);
+    if (frames >= 0 && (best < 0 || frames < best)) best = frames;
   }
   return best;
+}
+
+std::uint64_t Mixer::ProgramSoundEnds() const {
+  std::lock_guard lock(mutex_);
+  return program_ends_;
+}
+
+std::int64_t Mixer::FramesUntilEnd(int voice) const {
+  std::lock_guard lock(mutex_);
+  return FramesLeft(voices_[voice]);
 }
 
 }  // namespace ringcall

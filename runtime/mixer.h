@@ -22,12 +22,15 @@ class Mixer {
   // The rate the device actually opened with; every voice keeps its pitch.
   void SetDeviceRate(int rate);
 
-  // Adds a voice, stopped and empty; returns its index.
-  int AddVoice();
+  // Adds a voice, stopped and empty; returns its index. An `own` voice is the
+  // runtime's, not the program's: it plays on while the program is paused, and
+  // FramesUntilNextEnd leaves it out, so that the program's waits never see it.
+  int AddVoice(bool own = false);
 
   // Puts `sound` in the voice: stopped, at its start, centred, full volume, own
-  // rate. The sound the voice held stops at once.
-  void Load(int voice, std::shared_ptr<const SoundData> sound);
+  // rate. The sound the voice held stops at once. A `background` sound (music,
+  // a crowd bed) is played at the background level as well as the overall one.
+  void Load(int voice, std::shared_ptr<const SoundData> sound, bool background = false);
   // Starts the sound; a sound already playing goes on, with the new looping choice.
   void Play(int voice, bool loop);
   // Stops the sound where it is; a later Play resumes there.
@@ -40,7 +43,14 @@ class Mixer {
   void SetFrequency(int voice, int hz);
   // Silences everything (the window lost the focus) or brings it back.
   void SetMuted(bool muted);
-
+  // The player's two levels, as linear gains: `background` for background
+  // sounds, `all` for every sound. They multiply the gains that pan and volume
+  // give, so at 1 and 1 the mix is exactly what it would be without them;
+  // a change glides in over the next period.
+  void SetLevels(float background, float all);
+  // Holds every voice of the program where it is (its position, its state), or
+  // lets them go on from there; the runtime's own voices play on.
+  void SetPaused(bool paused);
   // Called on the rendering thread, outside the lock, after a period in which
   // a sound played once reached its end: a script waiting on it can look again
   // at once instead of polling.
@@ -51,8 +61,13 @@ class Mixer {
   void Render(float* out, int frames);
   // Moves every voice on by `frames` without producing sound.
   void Advance(std::int64_t frames);
-  // Output frames until the first voice that plays once reaches its end; -1 if none.
+  // Output frames until the first voice of the program that plays once, and is
+  // not held by a pause, reaches its end; -1 if none.
   std::int64_t FramesUntilNextEnd() const;
+  // Output frames until `voice` reaches its end; -1 unless it plays once.
+  std::int64_t FramesUntilEnd(int voice) const;
+  // How many times a sound of the program played once has reached its end.
+  std::uint64_t ProgramSoundEnds() const;
 
   // Linear gains of the two sides for a pan and a volume.
   static void Gains(int pan, int volume, float& left, float& right);
@@ -64,6 +79,8 @@ class Mixer {
     std::uint64_t step = 0;  // source frames per output frame, 32.32
     bool playing = false;
     bool looping = false;
+    bool own = false;         // the runtime's voice: never paused
+    bool background = false;  // turned down by the background level too
     int pan = 0;
     int volume = 0;
     int frequency = 0;
@@ -73,6 +90,10 @@ class Mixer {
   };
 
   void UpdateStep(Voice& v) const;
+  // Sets the voice's target gains from its pan, its volume and the levels.
+  void Aim(Voice& v) const;
+  bool Held(const Voice& v) const { return paused_ && !v.own; }
+  static std::int64_t FramesLeft(const Voice& v);
   // Puts the voice at `pos`, which may lie past the sound's end: a looping
   // sound goes round, a sound played once ends and rewinds.
   void MoveTo(Voice& v, unsigned __int128 pos);
@@ -86,6 +107,9 @@ class Mixer {
   std::vector<Voice> voices_;
   float tail_l_ = 0, tail_r_ = 0;  // decaying remainder of stopped voices
   float master_ = 1, master_target_ = 1;
+  float level_background_ = 1, level_all_ = 1;
+  bool paused_ = false;
+  std::uint64_t program_ends_ = 0;
   EndListener end_listener_ = nullptr;
   void* end_context_ = nullptr;
 };

@@ -16,6 +16,7 @@ int RunProgram(Host& host, ProgramFactory make) {
     // no sound is loaded and no event pumped before that.
     host.Open();
     runtime.sound().SetBufferFlags(program->BufferFlags());
+    runtime.player_keys().Start(program->FactsForPlayerKeys());
     runtime.RunScripts([&program] { program->Run(); });
   } catch (const ProgramEnded&) {
     return 0;

@@ -18,6 +18,9 @@ class Program : public Script {
   virtual void Run() = 0;
   // The key handler: latches the key-down and applies the program's hot keys.
   virtual void OnKey(KeyDown key) = 0;
+  // What the player's own keys need to know of the program: its spoken help,
+  // its background sounds and the keys that leave it (none by default).
+  virtual PlayerKeyFacts FactsForPlayerKeys() const { return {}; }
 };
 
 using ProgramFactory = std::unique_ptr<Program> (*)(Runtime&);

@@ -1,6 +1,9 @@
 #include "runtime/runtime.h"
 
+#include <utility>
+
 #include "runtime/failure.h"
+#include "runtime/mixer.h"
 
 namespace ringcall {
 
@@ -8,10 +11,20 @@ namespace ringcall {
 // start draws differently (a drill opened in the first seconds, before any
 // reseed, would otherwise repeat its punches from one start to the next); the
 // virtual host gives a value made from its seed, so a run repeats exactly.
-Runtime::Runtime(Host& host) : host_(host), sound_(host) { random_.Reseed(host_.TimeOfDay()); }
+Runtime::Runtime(Host& host) : host_(host), sound_(host), player_keys_(host, sound_) {
+  random_.Reseed(host_.TimeOfDay());
+}
+
+std::optional<KeyDown> Runtime::NextProgramKey() {
+  if (waiting_) return std::exchange(waiting_, std::nullopt);
+  while (const std::optional<KeyDown> key = host_.NextKey()) {
+    if (std::optional<KeyDown> passed = player_keys_.Take(*key)) return passed;
+  }
+  return std::nullopt;
+}
 
 void Runtime::PumpEvents() {
-  while (const std::optional<KeyDown> key = host_.NextKey()) {
+  while (const std::optional<KeyDown> key = NextProgramKey()) {
     TraceEvent event;
     event.time = host_.Now();
     event.kind = TraceEvent::Kind::kKey;
@@ -19,6 +32,29 @@ void Runtime::PumpEvents() {
     event.mask = key->mask;
     host_.Trace(event);
     if (handler_) handler_(*key);
+  }
+}
+
+void Runtime::BetweenPasses(Tick deadline, bool pumping) {
+  const bool timed = deadline != kUntilEvent && deadline != kNextMillisecond;
+  for (;;) {
+    if (pumping && waiting_) return;
+    const std::uint64_t ends = host_.mixer().ProgramSoundEnds();
+    host_.BetweenPasses(timed ? deadline + player_keys_.stopped_ms() : deadline, pumping);
+    // The player's keys are taken here, between the passes, so that they
+    // never cause a pass of their own: the wait sleeps on unless a key for the
+    // program came, its deadline passed or one of the program's sounds ended.
+    if (!pumping) return;
+    bool taken = false;
+    while (const std::optional<KeyDown> key = host_.NextKey()) {
+      taken = true;
+      waiting_ = player_keys_.Take(*key);
+      if (waiting_) return;  // the next pass's pump delivers it first
+    }
+    if (!taken || deadline == kNextMillisecond || (timed && Now() >= deadline) ||
+        host_.mixer().ProgramSoundEnds() != ends) {
+      return;
+    }
   }
 }
 

@@ -3,9 +3,11 @@
 // the sound device, on top of a host.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "runtime/host.h"
 #include "runtime/key_latch.h"
+#include "runtime/player_keys.h"
 #include "runtime/random_source.h"
 #include "runtime/sound_device.h"
 #include "runtime/tick.h"
@@ -31,12 +33,18 @@ class Runtime {
 
   void SetKeyHandler(KeyHandler handler) { handler_ = std::move(handler); }
 
+  // The player's own keys (pause, volume, help), taken before the handler.
+  PlayerKeys& player_keys() { return player_keys_; }
+
   // Dispatches every queued key-down to the key handler, one at a time, in
-  // arrival order, and returns when the queue is empty.
+  // arrival order, and returns when the queue is empty. The player's own keys
+  // are taken on the way and never reach the handler.
   void PumpEvents();
-  Tick Now() { return host_.Now(); }
-  // Between two passes of a wait (see Host::BetweenPasses).
-  void BetweenPasses(Tick deadline, bool pumping) { host_.BetweenPasses(deadline, pumping); }
+  // The program's clock: the host's, less the time the player paused it.
+  Tick Now() { return host_.Now() - player_keys_.stopped_ms(); }
+  // Between two passes of a wait (see Host::BetweenPasses); `deadline` is on
+  // the program's clock.
+  void BetweenPasses(Tick deadline, bool pumping);
   void Reseed() { random_.Reseed(host_.TimeOfDay()); }
 
   // Ends the program at once: nothing after it runs.
@@ -58,9 +66,14 @@ class Runtime {
     std::function<void()> sequence;
   };
 
+  // The next key-down for the program's handler; the player's own are taken on the way.
+  std::optional<KeyDown> NextProgramKey();
+
   Host& host_;
   RandomSource random_;
   SoundDevice sound_;
+  PlayerKeys player_keys_;
+  std::optional<KeyDown> waiting_;  // a key for the program, met between two passes
   KeyHandler handler_;
 };
 

@@ -294,6 +294,17 @@ void SdlHost::WaitForSoundEnd(Clock::time_point until) {
   std::this_thread::sleep_until(std::min(until, next_window_check_));
 }
 
+std::string SdlHost::SettingsFile() {
+  char* folder = SDL_GetPrefPath("", "Ringcall");
+  if (folder == nullptr) {
+    Warn(std::string("the volume levels cannot be kept: there is no folder for them (") + SDL_GetError() + ")", false);
+    return {};
+  }
+  std::string path = std::string(folder) + "settings.txt";
+  SDL_free(folder);
+  return path;
+}
+
 std::uint64_t SdlHost::TimeOfDay() {
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }

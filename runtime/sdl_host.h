@@ -31,6 +31,9 @@ class SdlHost final : public Host {
   void BetweenPasses(Tick deadline, bool pumping) override;
   std::string ProgramFolder() const override { return folder_; }
   std::uint64_t TimeOfDay() override;
+  // settings.txt in the player's own folder for Ringcall, which SDL makes:
+  // ~/.local/share/Ringcall/ on Linux, %APPDATA%\Ringcall\ on Windows.
+  std::string SettingsFile() override;
   Mixer& mixer() override { return mixer_; }
   void ReportFailure(const std::string& message) override;
   void Warn(const std::string& message, bool message_box) override;

@@ -18,7 +18,13 @@ SimulationResult Simulate(ProgramFactory make, const SimulationOptions& options)
   SimulationResult result;
   VirtualHost host(options.host);
   host.SetTraceOutput(options.trace);
-  for (const TimedKey& k : options.keys.keys) host.ScheduleKey(k.at, k.key);
+  for (const TimedKey& k : options.keys.keys) {
+    if (k.pause_ms > 0) {
+      host.SchedulePause(k.at, k.pause_ms);
+    } else {
+      host.ScheduleKey(k.at, k.key);
+    }
+  }
   LoadTriggerAgent triggers(options.keys.triggers);
   triggers.Attach(host);
   host.AddObserver(&triggers);

@@ -1,5 +1,7 @@
 #include "runtime/sound_device.h"
 
+#include <algorithm>
+
 #include "runtime/failure.h"
 #include "runtime/host.h"
 #include "runtime/mixer.h"
@@ -46,15 +48,21 @@ void SoundDevice::RequireControl(const SoundChannel& channel, int flag, const ch
   }
 }
 
-void SoundDevice::Load(SoundChannel& channel, std::string_view name) {
+std::shared_ptr<const SoundData> SoundDevice::Read(std::string_view name) const {
   const std::string path = PathOf(name);
-  std::shared_ptr<const SoundData> sound;
   try {
-    sound = LoadWavFile(path);
+    return LoadWavFile(path);
   } catch (const WavError& e) {
     throw ProgramFailure("cannot load sound file " + path + ": " + e.what());
   }
-  host_.mixer().Load(channel.voice_, std::move(sound));
+}
+
+bool SoundDevice::IsBackground(std::string_view name) const {
+  return std::find(background_.begin(), background_.end(), name) != background_.end();
+}
+
+void SoundDevice::Load(SoundChannel& channel, std::string_view name) {
+  host_.mixer().Load(channel.voice_, Read(name), IsBackground(name));
   channel.loaded_ = true;
   Emit(TraceEvent::Kind::kLoad, channel, 0, name);
 }

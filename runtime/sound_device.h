@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/sound_data.h"
 #include "runtime/trace.h"
@@ -59,6 +60,14 @@ class SoundDevice {
   void SetFrequency(SoundChannel& channel, int hz);
 
   std::string PathOf(std::string_view name) const;
+  // Reads ProgramFolder/name; a file that cannot be loaded stops the program
+  // with a report naming its full path.
+  std::shared_ptr<const SoundData> Read(std::string_view name) const;
+
+  // The file names of the program's background sounds (music, crowd beds):
+  // whatever a channel loads under one of these names, the pack's file or a
+  // player's own recording, is turned down by the background level.
+  void SetBackgroundSounds(std::vector<std::string> names) { background_ = std::move(names); }
 
  private:
   friend class SoundChannel;
@@ -67,8 +76,11 @@ class SoundDevice {
   void RequireLoaded(const SoundChannel& channel, const char* operation) const;
   void RequireControl(const SoundChannel& channel, int flag, const char* control) const;
 
+  bool IsBackground(std::string_view name) const;
+
   Host& host_;
   int flags_ = 0;
+  std::vector<std::string> background_;
 };
 
 }  // namespace ringcall

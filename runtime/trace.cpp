@@ -9,6 +9,8 @@ std::string FormatTraceLine(const TraceEvent& e) {
   switch (e.kind) {
     case Kind::kKey: line += "key " + std::to_string(e.value) + ' ' + std::to_string(e.mask); return line;
     case Kind::kEnd: line += "end"; return line;
+    case Kind::kPause: line += "pause"; return line;
+    case Kind::kResume: line += "resume"; return line;
     default: break;
   }
   line += e.channel;

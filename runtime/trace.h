@@ -19,6 +19,8 @@ struct TraceEvent {
     kFrequency,  // channel, value
     kKey,        // value = key code, mask
     kEnd,        // EndProgram
+    kPause,      // the player paused the program: its clock and channels stand still
+    kResume,     // ... and they go on from where they stood
   };
 
   Tick time = 0;

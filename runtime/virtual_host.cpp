@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/player_keys.h"
+
 namespace ringcall {
 
 VirtualHost::VirtualHost(VirtualHostOptions options) : options_(std::move(options)) {
@@ -10,13 +12,25 @@ VirtualHost::VirtualHost(VirtualHostOptions options) : options_(std::move(option
 
 VirtualHost::~VirtualHost() = default;
 
-void VirtualHost::ScheduleKey(Tick at, KeyDown key) { scheduled_.emplace(at, key); }
+void VirtualHost::ScheduleKey(Tick at, KeyDown key) { scheduled_.emplace(at, Scheduled{key}); }
+
+void VirtualHost::SchedulePause(Tick at, Tick ms) {
+  scheduled_.emplace(at, Scheduled{KeyDown{player_key::kPause, 0}, ms});
+}
 
 std::optional<KeyDown> VirtualHost::NextKey() {
   if (scheduled_.empty() || scheduled_.begin()->first > now_) return std::nullopt;
-  const KeyDown key = scheduled_.begin()->second;
+  const Scheduled next = scheduled_.begin()->second;
   scheduled_.erase(scheduled_.begin());
-  return key;
+  if (next.pause_ms > 0) {
+    std::multimap<Tick, Scheduled> later;
+    for (const auto& [at, s] : scheduled_) later.emplace(std::max(at, now_) + next.pause_ms, s);
+    // The pause key again, ahead of the keys that were due with it.
+    const Tick end = now_ + next.pause_ms;
+    later.emplace_hint(later.lower_bound(end), end, Scheduled{next.key});
+    scheduled_ = std::move(later);
+  }
+  return next.key;
 }
 
 void VirtualHost::BetweenPasses(Tick deadline, bool pumping) {
@@ -58,7 +72,7 @@ void VirtualHost::AdvanceTo(Tick t) {
 
 std::uint64_t VirtualHost::TimeOfDay() {
   // Virtual time and the seed: a run with the same seed repeats exactly.
-  return options_.seed * 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(now_);
+  return options_.seed * 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(now_ - stopped_ms_);
 }
 
 void VirtualHost::Trace(const TraceEvent& event) {

@@ -29,6 +29,7 @@ struct VirtualHostOptions {
   Tick max_ms = 3'600'000;         // one virtual hour
   std::string wav_path;            // render the run into this file, if set
   std::ostream* errors = nullptr;  // where failures are reported (none: kept only)
+  std::string settings_path;       // the player's settings file; none if empty
 };
 
 class VirtualHost : public Host {
@@ -41,6 +42,11 @@ class VirtualHost : public Host {
 
   // Queues a key-down for delivery at the first pump at or after `at`.
   void ScheduleKey(Tick at, KeyDown key);
+  // Queues a pause of `ms`: the pause key at the first pump at or after `at`,
+  // and again `ms` later. When the first is delivered, every key still to
+  // come moves on by `ms` as well, so the program meets each of them at the
+  // same moment of its own clock as in the run without the pause.
+  void SchedulePause(Tick at, Tick ms);
   // Every trace event goes to `observer` as it happens (not owned).
   void AddObserver(TraceObserver* observer) { observers_.push_back(observer); }
   // Writes every trace event as a line to `out` (not owned).
@@ -57,6 +63,8 @@ class VirtualHost : public Host {
   void BetweenPasses(Tick deadline, bool pumping) override;
   std::string ProgramFolder() const override { return options_.folder; }
   std::uint64_t TimeOfDay() override;
+  void ProgramClockStopped(Tick total_ms) override { stopped_ms_ = total_ms; }
+  std::string SettingsFile() override { return options_.settings_path; }
   Mixer& mixer() override { return mixer_; }
   void Trace(const TraceEvent& event) override;
   void ReportFailure(const std::string& message) override;
@@ -70,8 +78,14 @@ class VirtualHost : public Host {
 
   VirtualHostOptions options_;
   Tick now_ = 0;
+  struct Scheduled {
+    KeyDown key;
+    Tick pause_ms = 0;  // a pause key that comes again this much later
+  };
+
   Mixer mixer_{kRate};
-  std::multimap<Tick, KeyDown> scheduled_;  // equal times keep their order
+  std::multimap<Tick, Scheduled> scheduled_;  // equal times keep their order
+  Tick stopped_ms_ = 0;                       // the program's clock stood still this long
   std::vector<TraceObserver*> observers_;
   std::ostream* trace_out_ = nullptr;
   std::unique_ptr<WavWriter> recording_;

@@ -2,7 +2,7 @@
 //
 //   simulate PROGRAM [--keys FILE] [--trace FILE|-] [--wav FILE] [--folder DIR]
 //                    [--seed N] [--max-ms N] [--bot SKILL] [--bot-counter SKILL]
-//                    [--bot-delay MS] [--report FILE|-]
+//                    [--bot-delay MS] [--report FILE|-] [--settings FILE]
 //
 // Exit status: 0 when the program ended through EndProgram, 3 when --max-ms ran
 // out, 1 when the program failed (the report is on stderr), 2 on a usage error.
@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: simulate PROGRAM [--keys FILE] [--trace FILE|-] [--wav FILE] [--folder DIR]\n"
     "                [--seed N] [--max-ms N] [--bot SKILL] [--bot-counter SKILL]\n"
-    "                [--bot-delay MS] [--report FILE|-]\n"
+    "                [--bot-delay MS] [--report FILE|-] [--settings FILE]\n"
     "PROGRAM is korlu, vennor, draxil, korlusounds or duophon.\n";
 
 int Usage(const std::string& problem) {
@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     else if (flag == "--trace") trace_path = value;
     else if (flag == "--wav") options.host.wav_path = value;
     else if (flag == "--folder") options.host.folder = value;
+    else if (flag == "--settings") options.host.settings_path = value;
     else if (flag == "--seed") {
       if (!ParseNumber(value, options.host.seed)) return Usage("bad --seed '" + value + "'");
     } else if (flag == "--max-ms") {

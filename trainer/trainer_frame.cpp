@@ -9,6 +9,8 @@ namespace ringcall::trainer {
 
 namespace {
 constexpr KeyTest kEnter{vk::kEnter};
+// Shift+Escape, with Shift alone.
+constexpr KeyTest kLeave = KeyTest::Exactly(vk::kEscape, mask::kShift);
 }  // namespace
 
 void Trainer::Run() {
@@ -24,9 +26,11 @@ void Trainer::OnKey(KeyDown key) {
   // Both sequences never return. StartSequence unwinds whatever this key
   // interrupted (the introduction, a scan, a drill, an earlier leaving), which
   // would never resume anyway, so a key held down cannot pile them up.
-  if (key.code == vk::kEscape && key.mask == mask::kShift) StartSequence([this] { PlayLeaving(); });
+  if (Latched(kLeave)) StartSequence([this] { PlayLeaving(); });
   if (GKeyCode == vk::Letter('P') && GShift == mask::kCtrl) StartSequence([this] { RunPunchScan(); });
 }
+
+PlayerKeyFacts Trainer::FactsForPlayerKeys() const { return {HelpClipOf("draxil"), {}, kLeave}; }
 
 void Trainer::PlayLeaving() {
   LoadSound(GPrompt, "lightstep.wav");
@@ -91,6 +95,8 @@ std::vector<std::string> DraxilSounds() {
     std::vector<std::string> more = part();
     names.insert(names.end(), more.begin(), more.end());
   }
+  const std::vector<std::string> player_keys = PlayerKeySounds("draxil");
+  names.insert(names.end(), player_keys.begin(), player_keys.end());
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;

@@ -23,6 +23,8 @@ class Trainer final : public Program, private TrainerTables {
   void Run() override;
   // Latches the key, then applies Shift+Escape (leave) and Ctrl+P (punch scan).
   void OnKey(KeyDown key) override;
+  // Its spoken help, and Shift+Escape, which still leaves while it is paused.
+  PlayerKeyFacts FactsForPlayerKeys() const override;
 
  private:
   // Leaving: fading footsteps over "end.wav", then the door. Ends the program.

@@ -52,6 +52,7 @@ constexpr std::array<Entry, 14> kEntries{{
     {"fx13.wav", "", kPlain},
 }};
 constexpr std::string_view kLeavingBell = "bell.wav";
+constexpr std::string_view kProgram = "korlusounds";
 constexpr std::int16_t kLastEntry = 13;
 
 // The navigation keys: Up, Down and Enter.
@@ -65,6 +66,7 @@ class SoundBrowser final : public Program {
 
   // Only the key code is latched; GShift stays 0, so modifiers change nothing.
   void OnKey(KeyDown key) override { GKeyCode = key.code; }
+  PlayerKeyFacts FactsForPlayerKeys() const override { return {HelpClipOf(kProgram), {}, {}}; }
 
   void Run() override {
     GEntry = 1;
@@ -133,7 +135,8 @@ class SoundBrowser final : public Program {
 std::unique_ptr<Program> MakeSoundBrowser(Runtime& runtime) { return std::make_unique<SoundBrowser>(runtime); }
 
 std::vector<std::string> SoundBrowserSounds() {
-  std::vector<std::string> names{std::string(kLeavingBell)};
+  std::vector<std::string> names = PlayerKeySounds(kProgram);
+  names.emplace_back(kLeavingBell);
   for (const Entry& e : kEntries) {
     names.emplace_back(e.announcement);
     if (!e.effect.empty()) names.emplace_back(e.effect);

@@ -4,6 +4,7 @@ namespace ringcall::utilities {
 
 namespace {
 
+constexpr const char* kProgram = "duophon";
 constexpr const char* kBell = "bell.wav";
 constexpr const char* kLeft = "left.wav";
 constexpr const char* kMidpoint = "midpoint.wav";
@@ -18,6 +19,7 @@ class SpeakerTest final : public Program {
 
   // No key has any effect, and the script never pumps events.
   void OnKey(KeyDown) override {}
+  PlayerKeyFacts FactsForPlayerKeys() const override { return {HelpClipOf(kProgram), {}, {}}; }
 
   void Run() override {
     LoadSound(GTone, kBell);
@@ -55,6 +57,10 @@ class SpeakerTest final : public Program {
 
 std::unique_ptr<Program> MakeSpeakerTest(Runtime& runtime) { return std::make_unique<SpeakerTest>(runtime); }
 
-std::vector<std::string> SpeakerTestSounds() { return {kBell, kLeft, kMidpoint, kRight}; }
+std::vector<std::string> SpeakerTestSounds() {
+  std::vector<std::string> names = PlayerKeySounds(kProgram);
+  names.insert(names.end(), {kBell, kLeft, kMidpoint, kRight});
+  return names;
+}
 
 }  // namespace ringcall::utilities

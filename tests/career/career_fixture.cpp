@@ -34,19 +34,6 @@ std::optional<std::string> CareerFixture::ReadSave() const {
   return ReadAll(SavePath());
 }
 
-namespace {
-// Keeps the notes the program wrote with Warn, once the run is over.
-class WarningCollector : public SimulationAgent {
- public:
-  explicit WarningCollector(std::vector<std::string>& out) : out_(out) {}
-  void OnTrace(const TraceEvent&) override {}
-  void Finish() override { out_ = host_->warnings(); }
-
- private:
-  std::vector<std::string>& out_;
-};
-}  // namespace
-
 CareerRun CareerFixture::Run(const std::string& keys, Tick max_ms, std::uint64_t seed,
                              std::vector<SimulationAgent*> agents) const {
   const std::filesystem::path before = std::filesystem::current_path();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/player_keys.h"
 #include "tests/realhost/fake_speech.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
@@ -25,7 +26,7 @@ constexpr const char* kXvfbRun = RINGCALL_XVFB_RUN;
 constexpr const char* kXdotool = RINGCALL_XDOTOOL;
 constexpr int kDeviceRate = 48000;  // the disk driver plays at the rate asked for
 
-// A program folder holding a copy of the built duophon and, unless left out, its four sounds.
+// A program folder holding a copy of the built duophon and, unless left out, its sounds.
 class DuophonFolder {
  public:
   explicit DuophonFolder(const std::vector<std::string>& left_out = {}, int word_ms = 400, int left_ms = 0) {
@@ -40,6 +41,8 @@ class DuophonFolder {
     add("left.wav", {.ms = left_ms > 0 ? left_ms : word_ms, .hz = 300});
     add("midpoint.wav", {.ms = word_ms, .hz = 500});
     add("right.wav", {.ms = word_ms, .hz = 700});
+    // The player's keys' sounds, which the start-up check asks for too.
+    for (const std::string& name : PlayerKeySounds("duophon")) add(name, {.ms = 100});
   }
 
   std::string program() const { return folder_.PathOf("duophon"); }

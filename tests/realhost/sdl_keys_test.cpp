@@ -92,6 +92,10 @@ const KeyCase kCases[] = {
     {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_NONE, KeyDown{145, 0}},
     {"Caps Lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS, KeyDown{20, 0}},
     {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE, KeyDown{44, 0}},
+    // The player's own keys, F1 to F7, which the runtime takes by these codes.
+    {"F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, KeyDown{112, 0}},
+    {"Shift+F2", SDL_SCANCODE_F2, SDLK_F2, KMOD_LSHIFT, KeyDown{113, 1}},
+    {"F7", SDL_SCANCODE_F7, SDLK_F7, KMOD_NONE, KeyDown{118, 0}},
     {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, KeyDown{123, 0}},
     {"F13", SDL_SCANCODE_F13, SDLK_F13, KMOD_NONE, KeyDown{124, 0}},
     {"F24", SDL_SCANCODE_F24, SDLK_F24, KMOD_NONE, KeyDown{135, 0}},

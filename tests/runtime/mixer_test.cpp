@@ -126,6 +126,81 @@ TEST(MixerLevels, PanAttenuatesTheOppositeSideAndVolumeBoth) {
   }
 }
 
+// The player's levels on top of pan and volume: the background level only for
+// background sounds, the overall level for all.
+TEST(MixerLevels, ThePlayersLevelsMultiplyThePansAndVolumes) {
+  const struct {
+    bool background;
+    float background_level, all_level;
+    int pan;
+    double left, right;
+  } cases[] = {
+      {true, 0.25118864f, 1, 0, -12, -12},  // -12 dB
+      {false, 0.25118864f, 1, 0, 0, 0},     // not background: untouched
+      {true, 0.25118864f, 0.5011872f, 1800, -36, -18},
+      {false, 0, 0.5011872f, -2000, -6, -26},  // background silent, -6 dB for all
+      {true, 0, 1, 0, kSilent, kSilent},
+  };
+  for (const auto& c : cases) {
+    MixerProbe t;
+    t.mixer.Load(t.voice, Sine(kDeviceRate, 1.0), c.background);
+    t.mixer.SetPan(t.voice, c.pan);
+    t.mixer.SetLevels(c.background_level, c.all_level);
+    t.mixer.Play(t.voice, true);
+    const Levels levels = t.Measure();
+    ExpectLevel(levels.left, c.left, "left");
+    ExpectLevel(levels.right, c.right, "right");
+  }
+}
+
+// At full level the mix is bit for bit the mix without levels, also after a
+// trip down and back.
+TEST(MixerLevels, FullLevelsChangeNoSample) {
+  const auto render = [](bool levels) {
+    MixerProbe t;
+    const int other = t.mixer.AddVoice();
+    t.mixer.Load(t.voice, Sine(22050, 1.0, 700), true);
+    t.mixer.Load(other, Sine(44100, 1.0, 1300, 2));
+    t.mixer.SetPan(t.voice, -1800);
+    t.mixer.SetVolume(other, -350);
+    t.mixer.SetFrequency(other, 30000);
+    t.mixer.Play(t.voice, true);
+    t.mixer.Play(other, true);
+    if (levels) t.mixer.SetLevels(0.5f, 0.1f);
+    t.Render(480);
+    if (levels) t.mixer.SetLevels(1.0f, 1.0f);
+    t.Render(480);  // back at full level by the end of this period
+    return t.Render(4800);
+  };
+  EXPECT_EQ(render(true), render(false));
+}
+
+// Paused, the program's voices hold where they are and foretell no end; the
+// runtime's own voice plays on.
+TEST(Mixer, APauseHoldsTheProgramsVoicesButNotTheRuntimesOwn) {
+  MixerProbe p;
+  const int own = p.mixer.AddVoice(true);
+  p.mixer.Load(p.voice, Ramp(10000));
+  p.mixer.Load(own, Sine(kDeviceRate, 0.1));
+  p.mixer.Play(p.voice, false);
+  p.Render(1000);
+  p.mixer.SetPaused(true);
+  p.mixer.Play(own, false);
+  EXPECT_EQ(p.mixer.FramesUntilNextEnd(), -1);
+  EXPECT_EQ(p.mixer.FramesUntilEnd(own), 4800);
+  p.Render(3000);
+  EXPECT_EQ(p.mixer.FramesUntilEnd(own), 1800);
+  p.mixer.Advance(5000);
+  EXPECT_FALSE(p.mixer.IsPlayingOnce(own));
+  EXPECT_EQ(p.mixer.ProgramSoundEnds(), 0u);  // the runtime's own ends are not the program's
+  p.mixer.SetPaused(false);
+  EXPECT_EQ(p.mixer.FramesUntilNextEnd(), 9000);
+  p.Render(960);  // back in over a period
+  EXPECT_FLOAT_EQ(p.Render(1)[0], RampValue(1960, 10000));
+  p.mixer.Advance(8040);
+  EXPECT_EQ(p.mixer.ProgramSoundEnds(), 1u);
+}
+
 TEST(Mixer, ChangesWhilePlayingTakeEffectAtTheNextPeriod) {
   MixerProbe p;
   p.mixer.Load(p.voice, Sine(kDeviceRate, 1.0));

@@ -48,6 +48,9 @@ bool ProbeRun::Has(const std::string& label) const {
 ProbeFolder::ProbeFolder() {
   for (int ms : {100, 300, 500, 1000})
     sounds_.AddTone("t" + std::to_string(ms) + ".wav", ToneSpec{.ms = ms, .rate = 48000});
+  for (const std::string& name : PlayerKeySounds("probe")) {
+    sounds_.AddTone(name, ToneSpec{.ms = name == "probehelp.wav" ? 2000 : 200, .rate = 48000, .hz = kPlayerKeyHz});
+  }
 }
 
 ProbeRun ProbeFolder::Run(const ProbeSetup& setup) const {
@@ -58,9 +61,12 @@ ProbeRun ProbeFolder::Run(const ProbeSetup& setup) const {
   options.host.folder = sounds_.path();
   options.host.seed = setup.seed;
   options.host.max_ms = setup.max_ms;
+  options.host.settings_path = setup.settings;
+  options.host.wav_path = setup.wav;
   options.keys = ParseKeyScript(setup.keys);
   options.trace = &trace;
-  options.agents = {&recorder};
+  WarningCollector warnings(run.warnings);
+  options.agents = {&recorder, &warnings};
   g_setup = &setup;
   g_marks = &run.marks;
   run.result = Simulate(MakeProbe, options);

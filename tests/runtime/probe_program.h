@@ -30,11 +30,15 @@ struct ProbeSetup {
   int flags = buffer_flags::kAll;
   std::uint64_t seed = 1;
   Tick max_ms = 600'000;
+  PlayerKeyFacts facts{.help = "probehelp.wav"};  // for the player's keys
+  std::string settings;                           // the player's settings file; none if empty
+  std::string wav;                                // render the run into this file, if set
 };
 
 struct ProbeRun : SimRun {
   std::vector<Mark> marks;
-  std::string trace;  // exactly what `simulate --trace` writes
+  std::string trace;                  // exactly what `simulate --trace` writes
+  std::vector<std::string> warnings;  // what the run reported with Warn
 
   // The mark with this label (fails the test when there is none).
   const Mark& At(const std::string& label) const;
@@ -50,6 +54,7 @@ class ProbeProgram : public Program {
   int BufferFlags() const override { return setup_.flags; }
   void Run() override { setup_.script(*this); }
   void OnKey(KeyDown key) override;
+  PlayerKeyFacts FactsForPlayerKeys() const override { return setup_.facts; }
 
   void Mark(const std::string& label);
   Runtime& rt() { return runtime(); }
@@ -102,7 +107,11 @@ class ProbeProgram : public Program {
 };
 
 // Tone files every probe folder holds, all at 48000 Hz so that sound ends fall
-// on whole virtual milliseconds: "t100.wav", "t300.wav", "t500.wav", "t1000.wav".
+// on whole virtual milliseconds: "t100.wav", "t300.wav", "t500.wav", "t1000.wav"
+// at 440 Hz; and the player's keys' sounds at kPlayerKeyHz, 200 ms each but the
+// help, "probehelp.wav", which lasts 2000 ms.
+inline constexpr double kPlayerKeyHz = 1500;
+
 class ProbeFolder {
  public:
   ProbeFolder();

@@ -61,6 +61,8 @@ SimRun RunSim(const SimSetup& setup) {
   options.host.folder = setup.folder;
   options.host.seed = setup.seed;
   options.host.max_ms = setup.max_ms;
+  options.host.settings_path = setup.settings;
+  options.host.wav_path = setup.wav;
   options.keys = ParseKeyScript(setup.keys);
   options.agents = setup.agents;
   options.agents.insert(options.agents.begin(), &recorder);

@@ -37,6 +37,17 @@ class TraceRecorder : public SimulationAgent {
   std::vector<Event>& out_;
 };
 
+// Keeps the notes the program wrote with Warn, once the run is over.
+class WarningCollector : public SimulationAgent {
+ public:
+  explicit WarningCollector(std::vector<std::string>& out) : out_(out) {}
+  void OnTrace(const TraceEvent&) override {}
+  void Finish() override { out_ = host_->warnings(); }
+
+ private:
+  std::vector<std::string>& out_;
+};
+
 struct SimRun {
   SimulationResult result;
   std::vector<Event> events;
@@ -62,6 +73,8 @@ struct SimSetup {
   std::uint64_t seed = 1;
   Tick max_ms = 3'600'000;
   std::vector<SimulationAgent*> agents;
+  std::string settings{};  // the player's settings file; none if empty
+  std::string wav{};       // render the run into this file, if set
 };
 
 SimRun RunSim(const SimSetup& setup);

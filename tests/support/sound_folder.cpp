@@ -1,5 +1,6 @@
 #include "tests/support/sound_folder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,30 @@ void SoundFolder::AddFile(const std::string& name, const std::vector<std::uint8_
   std::ofstream out(PathOf(name), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + PathOf(name));
+}
+
+double ToneLevel(const SoundData& sound, double hz, std::int64_t from_ms, std::int64_t to_ms) {
+  // Blocks of 50 ms under a Hann window, their powers averaged: sines of other
+  // frequencies leak next to nothing, and bursts of the same sine at unrelated
+  // phases add up as they sound rather than cancelling.
+  const std::int64_t block = sound.rate / 20;
+  const std::int64_t first = from_ms * sound.rate / 1000;
+  const std::int64_t last = std::min(sound.frames, to_ms * sound.rate / 1000);
+  double power = 0;
+  int blocks = 0;
+  for (std::int64_t start = first; start + block <= last; start += block, ++blocks) {
+    double re = 0, im = 0, weight = 0;
+    for (std::int64_t n = 0; n < block; ++n) {
+      const double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(n) / static_cast<double>(block));
+      const double x = sound.samples[static_cast<std::size_t>((start + n) * sound.channels)];
+      const double phase = 2 * M_PI * hz * static_cast<double>(start + n) / sound.rate;
+      re += w * x * std::cos(phase);
+      im += w * x * std::sin(phase);
+      weight += w;
+    }
+    power += (re * re + im * im) / (weight * weight);
+  }
+  return 10 * std::log10(4 * power / std::max(blocks, 1) + 1e-24);
 }
 
 void SoundFolder::AddTone(const std::string& name, const ToneSpec& tone) { AddFile(name, ToneWav(tone)); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/sound_data.h"
+
 namespace ringcall::testing {
 
 struct ToneSpec {
@@ -47,5 +49,9 @@ class SoundFolder {
 
 // A 16-bit PCM WAV file of a sine tone.
 std::vector<std::uint8_t> ToneWav(const ToneSpec& tone);
+
+// The level of the `hz` sine in the first channel of `sound` from `from_ms`
+// to `to_ms`, in dB (0 for a full-scale sine throughout).
+double ToneLevel(const SoundData& sound, double hz, std::int64_t from_ms, std::int64_t to_ms);
 
 }  // namespace ringcall::testing
