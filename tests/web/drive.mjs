@@ -13,13 +13,16 @@
 //   duophon      plays duophon to its end, recording the page's sound output
 //                (OUT_DIR/played.raw: 48 kHz stereo 32-bit floats)
 //   korlu-exit   Escape skips the title, Ctrl+X ends korlu; the page's end
-//   draxil       Ctrl+P, a punch key, Shift+Escape, Enter
+//   draxil       Ctrl+P, a punch key, Shift+Escape, Enter; the punch scan's
+//                announcement is a tone (TONES), recorded in OUT_DIR/played.raw
 //   korlu-save   loads OUT_DIR/before.com as korlu.com, plays a lost bout and
 //                "save the career and quit"; reloads, Start: the save is read
 //                and "saved game" offered; downloads the save (OUT_DIR/korlu.com)
 //   missing      korlu with its data package made again without the sound
-//                drop=NAME (by file_packager, packager=/path/file_packager.py):
-//                the alert region's words
+//                drop=NAME: the alert region's words
+//
+// Data packages are made again (file_packager; packager=/path/file_packager.py)
+// where a session needs a sound left out or replaced.
 //   gaps         a 3-minute round of korlu: Module.ringcallAudioStats()
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -70,6 +73,31 @@ function tapSoundOutput() {
       });
     },
   });
+  // The largest share of a block's energy at `hz` (Hann window, both channels
+  // summed) among the blocks from index `from` on: near 1 while a pure tone
+  // plays alone.
+  window.ringcallTestToneShare = (hz, from) => {
+    const blocks = window.ringcallTestBlocks;
+    const w = 2 * Math.cos((2 * Math.PI * hz) / window.ringcallTestRate);
+    let best = 0;
+    for (let b = from; b < blocks.length; ++b) {
+      const x = blocks[b];
+      const n = x.length / 2;
+      let s1 = 0;
+      let s2 = 0;
+      let total = 0;
+      for (let i = 0; i < n; ++i) {
+        const v = x[2 * i] + x[2 * i + 1];
+        total += v * v;
+        const s0 = v * (0.5 - 0.5 * Math.cos((2 * Math.PI * i) / n)) + w * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+      }
+      if (total < 1e-6 * n) continue;
+      best = Math.max(best, (8 * (s1 * s1 + s2 * s2 - w * s1 * s2)) / (n * total));
+    }
+    return best;
+  };
 }
 
 // Notes every keydown as it leaves the page (bubbling, after the page's own
@@ -84,35 +112,92 @@ function watchKeys() {
   });
 }
 
-// korlu's data package less one sound, made from the release's own package
-// (its loader lists each file's place in the data) by the same packager.
-function packageWithout(drop) {
-  const loader = fs.readFileSync(path.join(release, 'korlu.data.js'), 'utf8');
+// The seconds of sound a WAV file holds, from its fmt and data chunks.
+function wavSeconds(bytes) {
+  let rate = 0;
+  let frameBytes = 0;
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const id = bytes.toString('latin1', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'fmt ') {
+      rate = bytes.readUInt32LE(at + 12);
+      frameBytes = bytes.readUInt16LE(at + 20);
+    } else if (id === 'data' && rate && frameBytes) {
+      return size / frameBytes / rate;
+    }
+    at += 8 + size + (size % 2);
+  }
+  throw new Error('not a WAV file');
+}
+
+// A pure tone as a 48 kHz 16-bit mono WAV file, half of full scale, with
+// 5 ms fades so that it does not click.
+function toneWav(hz, seconds) {
+  const rate = 48000;
+  const frames = Math.max(1, Math.round(seconds * rate));
+  const fade = rate / 200;
+  const out = Buffer.alloc(44 + frames * 2);
+  out.write('RIFF', 0, 'latin1');
+  out.writeUInt32LE(36 + frames * 2, 4);
+  out.write('WAVEfmt ', 8, 'latin1');
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate * 2, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write('data', 36, 'latin1');
+  out.writeUInt32LE(frames * 2, 40);
+  for (let i = 0; i < frames; ++i) {
+    const edge = Math.min(1, i / fade, (frames - 1 - i) / fade);
+    out.writeInt16LE(Math.round(16383 * edge * Math.sin((2 * Math.PI * hz * i) / rate)), 44 + 2 * i);
+  }
+  return out;
+}
+
+// A program's data package made again from the release's own (its loader
+// lists each file's place in the data) by the same packager: less the sound
+// `drop`, and with each sound named in `tones` replaced by a pure tone of its
+// length, which the recording of the page's sound then shows when it plays.
+function repackage(program, { drop = null, tones = {} }) {
+  const loader = fs.readFileSync(path.join(release, `${program}.data.js`), 'utf8');
   const listed = /loadPackage\((\{.*?\})\);/s.exec(loader);
-  if (!listed) throw new Error('korlu.data.js lists no files');
-  const data = fs.readFileSync(path.join(release, 'korlu.data'));
+  if (!listed) throw new Error(`${program}.data.js lists no files`);
+  const data = fs.readFileSync(path.join(release, `${program}.data`));
   const work = path.join(outDir, 'package');
   const sounds = path.join(work, 'sounds');
   fs.mkdirSync(sounds, { recursive: true });
-  let dropped = false;
+  const wanted = new Set([...(drop ? [drop] : []), ...Object.keys(tones)]);
   for (const file of JSON.parse(listed[1]).files) {
     const name = file.filename.replace(/^\/ringcall\//, '');
-    if (name === drop) {
-      dropped = true;
-      continue;
-    }
+    wanted.delete(name);
+    if (name === drop) continue;
+    let bytes = data.subarray(file.start, file.end);
+    if (tones[name]) bytes = toneWav(tones[name], wavSeconds(bytes));
     fs.mkdirSync(path.dirname(path.join(sounds, name)), { recursive: true });
-    fs.writeFileSync(path.join(sounds, name), data.subarray(file.start, file.end));
+    fs.writeFileSync(path.join(sounds, name), bytes);
   }
-  if (!dropped) throw new Error(`korlu's package has no ${drop}`);
-  execFileSync('python3', [options.packager ?? '/usr/share/emscripten/tools/file_packager.py', 'korlu.data',
-    '--preload', 'sounds@/ringcall', '--js-output=korlu.data.js', '--no-node'],
+  if (wanted.size) throw new Error(`${program}'s package has no ${[...wanted].join(', ')}`);
+  execFileSync('python3', [options.packager ?? '/usr/share/emscripten/tools/file_packager.py', `${program}.data`,
+    '--preload', 'sounds@/ringcall', `--js-output=${program}.data.js`, '--no-node'],
   { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
-  return { 'korlu.data': path.join(work, 'korlu.data'), 'korlu.data.js': path.join(work, 'korlu.data.js') };
+  return {
+    [`${program}.data`]: path.join(work, `${program}.data`),
+    [`${program}.data.js`]: path.join(work, `${program}.data.js`),
+  };
 }
 
+// The sounds each session hears as tones: which one plays is then heard in
+// the page's output, whatever the program keeps in memory.
+const TONES = {
+  draxil: { 'punchscan.wav': 2000 },
+  'korlu-save': { 'savedgame.wav': 1500, 'options.wav': 3000 },
+};
+const PACKAGED = { missing: 'korlu', draxil: 'draxil', 'korlu-save': 'korlu' };
+
 const server = await serve(release, {
-  overrides: session === 'missing' && options.drop ? packageWithout(options.drop) : {},
+  overrides: PACKAGED[session] ? repackage(PACKAGED[session], { drop: options.drop, tones: TONES[session] }) : {},
 });
 const browser = await launch();
 
@@ -147,10 +232,12 @@ async function start(tab) {
 }
 
 const opened = (tab) => tab.evaluate(() => window.ringcallTestOpened.map((p) => p.split('/').pop()));
+const blocksSoFar = (tab) => tab.evaluate(() => window.ringcallTestBlocks.length);
 
-async function waitOpened(tab, name, timeout = 60000) {
-  await tab.waitForFunction((n) => window.ringcallTestOpened.some((p) => p.endsWith('/' + n) || p === n),
-    { timeout, polling: 100 }, name);
+// Waits until the tone `hz` (a sound replaced by TONES) is heard in a block
+// made after block `from`.
+async function waitTone(tab, hz, from, timeout = 60000) {
+  await tab.waitForFunction((f, b) => window.ringcallTestToneShare(f, b) > 0.4, { timeout, polling: 50 }, hz, from);
 }
 
 async function waitEnded(tab, timeout = 60000) {
@@ -307,25 +394,34 @@ const sessions = {
   },
 
   async draxil() {
-    const tab = await programPage('draxil');
+    const tab = await programPage('draxil', { tap: true });
     await start(tab);
     await sleep(1500);
     await pressKeys(tab, 'Control+P');
-    await waitOpened(tab, 'punchscan.wav');
+    await waitTone(tab, TONES.draxil['punchscan.wav'], 0);
+    say('punch_scan', 'heard');
     await sleep(1500);
+    const beforeJ = await blocksSoFar(tab);
     await tab.keyboard.press('KeyJ');
     await sleep(1500);
+    say('after_j_peak', await tab.evaluate((from) => {
+      let peak = 0;
+      for (const b of window.ringcallTestBlocks.slice(from)) for (const v of b) peak = Math.max(peak, Math.abs(v));
+      return peak;
+    }, beforeJ));
     await pressKeys(tab, 'Shift+Escape');
     await sleep(1000);
     await tab.keyboard.press('Enter');
     await waitEnded(tab);
-    say('opened', (await opened(tab)).join(' '));
+    const { samples, rate } = await takeRecording(tab);
+    writeRecording(path.join(outDir, 'played.raw'), samples, rate);
   },
 
   async 'korlu-save'() {
     const downloads = path.join(outDir, 'downloads');
     fs.mkdirSync(downloads, { recursive: true });
-    const tab = await programPage('korlu');
+    const tones = TONES['korlu-save'];
+    const tab = await programPage('korlu', { tap: true });
     const cdp = await tab.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     // The career to start from, loaded as a player would with the file input.
@@ -336,15 +432,15 @@ const sessions = {
     await start(tab);
     await sleep(1000);
     await tab.keyboard.press('Escape');
-    await waitOpened(tab, 'savedgame.wav');
+    await waitTone(tab, tones['savedgame.wav'], 0);
     await sleep(500);
     await tab.keyboard.press('KeyC');
     // Escape cuts each introduction short; no defence is tried, so the bout is
-    // lost. Down at the menu's music goes to its second entry, Enter takes it.
+    // lost. Down while "options" plays goes to the menu's second entry, "save
+    // the career and quit", and Enter takes it.
     const began = Date.now();
-    for (;;) {
-      const names = await opened(tab);
-      if (names.includes('options.wav')) break;
+    const from = await blocksSoFar(tab);
+    while (!(await tab.evaluate((f, b) => window.ringcallTestToneShare(f, b) > 0.4, tones['options.wav'], from))) {
       if (Date.now() - began > 420000) throw new Error('the options menu never came');
       await tab.keyboard.press('Escape');
       await sleep(300);
@@ -360,7 +456,7 @@ const sessions = {
     await start(tab);
     await sleep(1000);
     await tab.keyboard.press('Escape');
-    await waitOpened(tab, 'savedgame.wav');
+    await waitTone(tab, tones['savedgame.wav'], 0);
     say('read_after_reload', (await opened(tab)).filter((n) => n.endsWith('.com')).join(' '));
     say('offered', 'savedgame.wav');
     await tab.click('#save-download');

@@ -136,16 +136,16 @@ TEST(WebRelease, KorluSkipsTheTitleOnEscapeAndEndsOnCtrlX) {
   EXPECT_EQ(Value(result.out, "again"), "start") << "Start again did not lead to a focused Start button";
 }
 
+// The punch scan's announcement is a 2 kHz tone in the package the driver
+// serves, so the recording shows it was heard after Ctrl+P.
 TEST(WebRelease, DraxilOpensThePunchScanPlaysAPunchAndLeavesOnShiftEscape) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("draxil", out.path());
   ExpectEndedPage(result, "draxil");
-  // The punch scan opened on Ctrl+P, and J then loaded punch 1's sounds.
-  const std::string opened = Value(result.out, "opened");
-  const std::size_t scan = opened.find("punchscan.wav");
-  ASSERT_NE(scan, std::string::npos) << opened;
-  EXPECT_NE(opened.find(".wav", scan + 13), std::string::npos) << "J played nothing after the scan opened\n" << opened;
+  EXPECT_EQ(Value(result.out, "punch_scan"), "heard") << result.out;
+  EXPECT_GT(std::stod("0" + Value(result.out, "after_j_peak")), 0.01) << "J played nothing in the punch scan";
+  EXPECT_GT(LargestToneShare(ReadRecording(out.PathOf("played.raw")), 2000), 0.5);
 }
 
 TEST(WebRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
