@@ -109,7 +109,7 @@ def main():
         '<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
         '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
         "<title>Ringcall: the player guide</title>\n"
-        '<link rel="stylesheet" href="ringcall.css">\n</head>\n<body>\n<main>\n'
+        '<link rel="icon" href="data:,">\n<link rel="stylesheet" href="ringcall.css">\n</head>\n<body>\n<main>\n'
         '<p><a href="index.html">The start page</a></p>\n'
         + to_html(guide_md)
         + "\n</main>\n</body>\n</html>\n"

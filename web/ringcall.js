@@ -91,24 +91,22 @@
     });
   }
 
-  // Writes through to IndexedDB; one write at a time, and one more after it
-  // when files changed meanwhile.
-  let syncing = false;
-  let syncAgain = false;
+  // Writes the persistent folders through to IndexedDB, one write after the
+  // other; the promise settles once this one is stored.
+  let stored = Promise.resolve();
   function writeThrough(Module) {
-    if (syncing) {
-      syncAgain = true;
-      return;
-    }
-    syncing = true;
-    Module.FS.syncfs(false, (err) => {
-      syncing = false;
-      if (err) report('warning', 'The save could not be kept in this browser\'s storage: ' + err);
-      if (syncAgain) {
-        syncAgain = false;
-        writeThrough(Module);
+    stored = stored.then(() => new Promise((resolve) => {
+      try {
+        Module.FS.syncfs(false, (err) => {
+          if (err) report('warning', 'The save could not be kept in this browser\'s storage: ' + err);
+          resolve();
+        });
+      } catch (e) {
+        report('warning', 'The save could not be kept in this browser\'s storage: ' + e);
+        resolve();
       }
-    });
+    }));
+    return stored;
   }
 
   // The save file while no program runs: read from and written to the same
@@ -265,7 +263,9 @@
         writeThrough(Module);
       },
       onExit(code) {
-        programEnded(code);
+        // The page says the program ended only once its files are stored, so
+        // that a save just made survives closing the tab at once.
+        writeThrough(Module).then(() => programEnded(code));
       },
       onAbort(what) {
         report('failure', String(what));
