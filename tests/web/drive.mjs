@@ -220,6 +220,7 @@ async function start(tab) {
   // Each file the program opens from now on, in order (sounds as they load,
   // the save file as it is read).
   await tab.evaluate(() => {
+    window.ringcallTestKeys = []; // the Enter on Start was the button's, as it should be
     const FS = window.Module.FS;
     const open = FS.open;
     window.ringcallTestOpened = [];
