@@ -478,14 +478,17 @@ const sessions = {
     await start(tab);
     await sleep(1500);
     await tab.keyboard.press('Escape');
-    // A new career starts (nothing is saved in a fresh browser); the round
-    // begins once the introduction is over. Keys are pressed as a player
-    // would, one chord every second or so, right or wrong.
-    await sleep(Number(options.intro_ms ?? 30000));
+    // A new career starts (nothing is saved in a fresh browser); Escape cuts
+    // the bout's introduction short and the round begins. Over a round's
+    // three minutes keys are pressed as a player would, a chord every second
+    // or so, right or wrong.
+    await sleep(3000);
+    await tab.keyboard.press('Escape');
+    await sleep(Number(options.intro_ms ?? 3000));
     await tab.evaluate(() => window.Module.ringcallResetStats());
     const chords = ['Control+G', 'Shift+G', 'Control+M', 'Control+Y', 'Control+J', 'Shift+J', 'Control+V',
       'Shift+Y', 'Shift+H'];
-    const roundMs = Number(options.round_ms ?? 180000);
+    const roundMs = Number(options.round_ms ?? 185000);
     const began = Date.now();
     for (let i = 0; Date.now() - began < roundMs; ++i) {
       await pressKeys(tab, chords[i % chords.length]);
