@@ -201,10 +201,12 @@
   }
 
   // ---- Running the program ---------------------------------------------
+  // The loader's "Downloading data... (loaded/total)" as a percent in steps of
+  // ten, so that a screen reader is not handed a new number every moment.
   function percentOf(text) {
     const m = /\((\d+)\/(\d+)\)/.exec(text || '');
     if (!m || Number(m[2]) === 0) return null;
-    return Math.floor((100 * Number(m[1])) / Number(m[2]));
+    return 10 * Math.floor((10 * Number(m[1])) / Number(m[2]));
   }
 
   function addScript(src) {
