@@ -166,26 +166,7 @@ TEST(WebRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
   ASSERT_EQ(linux_run.status, 0) << linux_run.out << linux_run.err;
   const std::vector<float> linux_played = ReadRecording(linux_recording);
 
-  const std::vector<Stretch> linux_sides = LoudStretches(linux_played);
-  const std::vector<Stretch> web_sides = LoudStretches(web_played);
-  ASSERT_EQ(Sides(linux_sides), "LCR");
-  ASSERT_EQ(Sides(web_sides), "LCR") << "rate " << Value(result.out, "rate");
-  // As for the Windows release: each side's balance of the two channels, and
-  // the centre's level in each.
-  const auto db = [](const std::vector<float>& played, const Stretch& stretch, int channel) {
-    return LoudestDb(played, stretch, channel);
-  };
-  for (std::size_t i : {0u, 2u}) {
-    SCOPED_TRACE(std::string("stretch ") + linux_sides[i].side);
-    const double linux_balance = db(linux_played, linux_sides[i], 0) - db(linux_played, linux_sides[i], 1);
-    const double web_balance = db(web_played, web_sides[i], 0) - db(web_played, web_sides[i], 1);
-    EXPECT_GT(std::abs(linux_balance), 10.0) << "the side is not heard on its side";
-    EXPECT_NEAR(web_balance, linux_balance, 0.1);
-  }
-  for (int channel = 0; channel < 2; ++channel) {
-    SCOPED_TRACE(channel == 0 ? "centre, left channel" : "centre, right channel");
-    EXPECT_NEAR(db(web_played, web_sides[1], channel), db(linux_played, linux_sides[1], channel), 0.1);
-  }
+  ExpectLevelsOfLinux(linux_played, web_played);
 }
 
 // From a loaded save at level 3: C starts a new career, a bout lost without
