@@ -180,7 +180,7 @@ function repackage(program, { drop = null, tones = {} }) {
   }
   if (wanted.size) throw new Error(`${program}'s package has no ${[...wanted].join(', ')}`);
   execFileSync('python3', [options.packager ?? '/usr/share/emscripten/tools/file_packager.py', `${program}.data`,
-    '--preload', 'sounds@/ringcall', `--js-output=${program}.data.js`, '--no-node'],
+    '--preload', 'sounds@/ringcall', `--js-output=${program}.data.js`, '--no-heap-copy'],
   { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
   return {
     [`${program}.data`]: path.join(work, `${program}.data`),
