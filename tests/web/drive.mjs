@@ -192,9 +192,8 @@ function repackage(program, { drop = null, tones = {} }) {
 // the page's output, whatever the program keeps in memory.
 const TONES = {
   draxil: { 'punchscan.wav': 2000 },
-  'korlu-save': { 'savedgame.wav': 1500, 'options.wav': 3000 },
 };
-const PACKAGED = { missing: 'korlu', draxil: 'draxil', 'korlu-save': 'korlu' };
+const PACKAGED = { missing: 'korlu', draxil: 'draxil' };
 
 const server = await serve(release, {
   overrides: PACKAGED[session] ? repackage(PACKAGED[session], { drop: options.drop, tones: TONES[session] }) : {},
@@ -221,6 +220,9 @@ async function start(tab) {
   // the save file as it is read).
   await tab.evaluate(() => {
     window.ringcallTestKeys = []; // the Enter on Start was the button's, as it should be
+    // Every sound the program loads into a channel, by name, as it loads it.
+    window.ringcallTestLoaded = [];
+    window.Module.ringcallSoundLoaded = (name) => window.ringcallTestLoaded.push(name);
     const FS = window.Module.FS;
     const open = FS.open;
     window.ringcallTestOpened = [];
@@ -233,6 +235,11 @@ async function start(tab) {
 }
 
 const opened = (tab) => tab.evaluate(() => window.ringcallTestOpened.map((p) => p.split('/').pop()));
+const loaded = (tab) => tab.evaluate(() => window.ringcallTestLoaded.slice());
+
+async function waitLoaded(tab, name, timeout = 60000) {
+  await tab.waitForFunction((n) => window.ringcallTestLoaded.includes(n), { timeout, polling: 20 }, name);
+}
 const blocksSoFar = (tab) => tab.evaluate(() => window.ringcallTestBlocks.length);
 
 // Waits until the tone `hz` (a sound replaced by TONES) is heard in a block
@@ -421,8 +428,7 @@ const sessions = {
   async 'korlu-save'() {
     const downloads = path.join(outDir, 'downloads');
     fs.mkdirSync(downloads, { recursive: true });
-    const tones = TONES['korlu-save'];
-    const tab = await programPage('korlu', { tap: true });
+    const tab = await programPage('korlu');
     const cdp = await tab.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     // The career to start from, loaded as a player would with the file input.
@@ -433,18 +439,25 @@ const sessions = {
     await start(tab);
     await sleep(1000);
     await tab.keyboard.press('Escape');
-    await waitTone(tab, tones['savedgame.wav'], 0);
+    // The keys follow the sounds as the simulator's key script does (the
+    // test gives it the same): C after "saved game", Down and Enter after
+    // "options".
+    await waitLoaded(tab, 'savedgame.wav');
     await sleep(500);
     await tab.keyboard.press('KeyC');
     // Escape cuts each introduction short; no defence is tried, so the bout is
     // lost. Down while "options" plays goes to the menu's second entry, "save
     // the career and quit", and Enter takes it.
     const began = Date.now();
-    const from = await blocksSoFar(tab);
-    while (!(await tab.evaluate((f, b) => window.ringcallTestToneShare(f, b) > 0.4, tones['options.wav'], from))) {
+    for (;;) {
       if (Date.now() - began > 420000) throw new Error('the options menu never came');
       await tab.keyboard.press('Escape');
-      await sleep(300);
+      try {
+        await waitLoaded(tab, 'options.wav', 300);
+        break;
+      } catch (e) {
+        if (e.name !== 'TimeoutError') throw e;
+      }
     }
     await sleep(300);
     await tab.keyboard.press('ArrowDown');
@@ -457,7 +470,7 @@ const sessions = {
     await start(tab);
     await sleep(1000);
     await tab.keyboard.press('Escape');
-    await waitTone(tab, tones['savedgame.wav'], 0);
+    await waitLoaded(tab, 'savedgame.wav');
     say('read_after_reload', (await opened(tab)).filter((n) => n.endsWith('.com')).join(' '));
     say('offered', 'savedgame.wav');
     await tab.click('#save-download');
