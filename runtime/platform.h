@@ -87,6 +87,8 @@ void SleepUntil(std::chrono::steady_clock::time_point until);
 // The sound device has opened with blocks of `period_frames`: from now on the
 // page's audio statistics count its blocks (Module.ringcallAudioStats).
 void SoundOutputOpened(int period_frames);
+// The program loaded the sound file `name` (Module.ringcallSoundLoaded).
+void SoundLoaded(const std::string& name);
 #endif
 
 }  // namespace ringcall::platform

@@ -24,6 +24,9 @@
 //                                time that block was made (all in ms of
 //                                performance.now())
 //   ringcallResetStats()         ours; clears both of the above
+//   ringcallSoundLoaded(name)    page's, if it has one; called when the program
+//                                loads a sound file (the file itself is read
+//                                once, before the first sound)
 //   ringcallCaptureAudio(on)     ours; starts (true) or stops keeping a copy of
 //                                every mixed block
 //   ringcallTakeCapture()        ours; {samples, sampleRate}: the blocks kept
@@ -219,6 +222,10 @@ EM_JS(void, ringcall_wake, (), {
   }
 });
 
+EM_JS(void, ringcall_sound_loaded, (const char* name), {
+  if (typeof Module.ringcallSoundLoaded == "function") Module.ringcallSoundLoaded(UTF8ToString(name));
+});
+
 EM_JS(void, ringcall_files_written, (), {
   if (typeof Module.ringcallFilesWritten == "function") Module.ringcallFilesWritten();
 });
@@ -259,6 +266,8 @@ void SleepUntil(std::chrono::steady_clock::time_point until) {
 }
 
 void SoundOutputOpened(int period_frames) { ringcall_watch_sound_output(period_frames); }
+
+void SoundLoaded(const std::string& name) { ringcall_sound_loaded(name.c_str()); }
 
 int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes) {
   return posix::ReadFileStart(path, limit, bytes);

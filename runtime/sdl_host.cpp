@@ -338,6 +338,12 @@ void SdlHost::Report(const std::string& line, bool failure, bool box) {
 #endif
 }
 
+#ifdef __EMSCRIPTEN__
+void SdlHost::Trace(const TraceEvent& event) {
+  if (event.kind == TraceEvent::Kind::kLoad) platform::SoundLoaded(std::string(event.text));
+}
+#endif
+
 void SdlHost::ReportFailure(const std::string& message) {
   const std::string line = OneLine(message);
   std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
