@@ -203,6 +203,8 @@ const browser = await launch();
 async function programPage(program, { tap = false, page = null } = {}) {
   const tab = page ?? (await browser.newPage());
   tab.on('pageerror', (e) => console.error(`page error: ${e.message}`));
+  tab.on('error', (e) => console.error(`page crashed: ${e.message}`));
+  tab.on('close', () => console.error('page closed'));
   tab.on('console', (m) => console.error(`console: ${m.text()}`));
   if (tap) await tab.evaluateOnNewDocument(tapSoundOutput);
   await tab.evaluateOnNewDocument(watchKeys);
@@ -362,6 +364,7 @@ const sessions = {
       'Digit1', 'Digit9', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', 'Escape', 'Space',
       'Control+X'];
     for (const chord of chords) {
+      console.error(`pressing ${chord}`);
       await pressKeys(tab, chord);
       await sleep(100);
     }
