@@ -91,7 +91,9 @@ emcmake cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release \
   -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" -DRINGCALL_TESTS=OFF \
   -DRINGCALL_BENCHMARKS=$([ "$bench" -eq 1 ] && echo ON || echo OFF) \
   -DRINGCALL_SOUND_PACK=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build/release" -j "$jobs"
+targets=(korlu vennor draxil korlusounds duophon sound_list)
+[ "$bench" -eq 1 ] && targets+=(realhost_wait_bench)
+cmake --build "$build/release" -j "$jobs" --target "${targets[@]}"
 bin=$build/release/bin
 
 version=$(sed -n 's/^project(ringcall VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -107,8 +109,10 @@ for program in korlu vennor draxil korlusounds duophon; do
     [ -f "$pack/$sound" ] || { echo "build-web: $program's sound $sound is not in $pack" >&2; exit 1; }
     files+=(--preload "$pack/$sound@/ringcall/$sound")
   done < <("${node[@]}" "$bin/sound_list.js" "$program")
-  (cd "$out" && python3 "$packager" "$program.data" "${files[@]}" --js-output="$program.data.js" \
-    --no-heap-copy >/dev/null)
+  (cd "$out" && python3 "$packager" "$program.data" "${files[@]}" --js-output="$program.data.js" >/dev/null 2>"$build/packager.log") || {
+    cat "$build/packager.log" >&2
+    exit 1
+  }
 done
 
 # The pages, last.

@@ -58,7 +58,10 @@ async function waitFor(page, fn, timeoutMs, what) {
   for (;;) {
     const v = await page.evaluate(fn);
     if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    if (Date.now() > end) {
+      const state = await page.evaluate(() => JSON.stringify({ output: bench.output, reports: bench.reports, exit: bench.exit }));
+      throw new Error(`timed out waiting for ${what}; page: ${state}`);
+    }
     await sleep(50);
   }
 }
@@ -109,13 +112,15 @@ async function measureKeys(browser, server) {
   const key = o.key ?? 'ArrowDown';
   const page = await openProgram(browser, server, o.program, o.args);
   await firstSound(page);
+  // The first press ends the introduction; each further one comes out of
+  // silence: the program has sounded nothing for 300 ms.
+  await page.keyboard.press(key);
   for (let i = 0; i < presses; ++i) {
-    // Out of silence: the program has sounded nothing for 400 ms.
-    await waitFor(page, () => performance.now() - Module.ringcallAudioStats().lastSoundMs > 400, 30000, 'silence');
+    await waitFor(page, () => performance.now() - Module.ringcallAudioStats().lastSoundMs > 300, 30000, 'silence');
     await page.keyboard.press(key);
   }
   await sleep(1000);
-  const entries = await page.evaluate(() => Module.ringcallKeyToSound());
+  const entries = (await page.evaluate(() => Module.ringcallKeyToSound())).slice(-presses);
   const stats = await page.evaluate(() => Module.ringcallAudioStats());
   const made = entries.map((e) => e.blockMs - e.keyMs).sort((a, b) => a - b);
   const heard = entries.map((e) => e.blockMs - e.keyMs + Math.max(0, e.aheadMs)).sort((a, b) => a - b);
