@@ -2,8 +2,9 @@
 // What differs between Windows and the POSIX systems, behind one interface:
 // the program's folder, file names and durable file replacement, the process's
 // console and console events, timer resolution, and the message box of a
-// failure report. platform_windows.cpp and platform_posix.cpp implement it;
-// everything else is one code base for both.
+// failure report. platform_windows.cpp, platform_posix.cpp and, for the web
+// build, platform_web.cpp implement it; everything else is one code base.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -84,5 +85,18 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes
 // complete.
 std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
                                const std::function<void()>& before_rename);
+
+#ifdef __EMSCRIPTEN__
+// A web page runs the program on the browser's one thread, which must be given
+// back to the browser for keys and sound to arrive: these waits yield to it.
+
+// Sleeps until `until`; keys and the sound device go on meanwhile.
+void SleepUntil(std::chrono::steady_clock::time_point until);
+// The sound device has opened with blocks of `period_frames`: from now on the
+// page's audio statistics count its blocks (Module.ringcallAudioStats).
+void SoundOutputOpened(int period_frames);
+// The program loaded the sound file `name` (Module.ringcallSoundLoaded).
+void SoundLoaded(const std::string& name);
+#endif
 
 }  // namespace ringcall::platform

@@ -11,6 +11,7 @@
 #include "runtime/platform.h"
 #include "runtime/sdl_keys.h"
 #include "runtime/sound_catalogue_check.h"
+#include "runtime/wav_loader.h"
 
 namespace ringcall {
 
@@ -28,10 +29,22 @@ constexpr std::chrono::milliseconds kExactStretch = 2ms;
 constexpr std::chrono::milliseconds kBusyWindowCheck = 10ms;
 // While no sound device is open, another is tried this often.
 constexpr std::chrono::milliseconds kDeviceRetry = 1000ms;
+#ifndef __EMSCRIPTEN__  // a web page shows and speaks reports itself
 // A report box closes by itself after this long at the latest.
 constexpr std::chrono::milliseconds kReportBoxLimit = 60s;
 // A failure's spoken report may take this long to finish before the program ends.
 constexpr std::chrono::milliseconds kReportSpeechLimit = 20s;
+#endif
+
+// Sleeps until `until`. On a web page the sleep gives the page's one thread
+// back to the browser, which there also runs the sound and delivers the keys.
+void SleepUntil(std::chrono::steady_clock::time_point until) {
+#ifdef __EMSCRIPTEN__
+  platform::SleepUntil(until);
+#else
+  std::this_thread::sleep_until(until);
+#endif
+}
 
 // Reports are one line: line breaks inside a platform's message become spaces.
 std::string OneLine(std::string text) {
@@ -138,6 +151,9 @@ bool SdlHost::TryOpenSoundDevice(std::string& error) {
                  have.samples != want.samples ? (", asked for " + std::to_string(want.samples)).c_str() : "");
     std::fflush(stderr);
   }
+#ifdef __EMSCRIPTEN__
+  platform::SoundOutputOpened(period_);
+#endif
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -145,6 +161,11 @@ bool SdlHost::TryOpenSoundDevice(std::string& error) {
 void SdlHost::CheckSoundCatalogue() {
   const std::vector<SoundFileProblem> problems = CheckSoundFiles(folder_, catalogue_);
   if (!problems.empty()) throw ProgramFailure(DescribeSoundFileProblems(problems));
+#ifdef __EMSCRIPTEN__
+  // The page's one thread also makes the sound: every sound is decoded now,
+  // before the first plays, so that none decodes in the middle of a bout.
+  for (const std::string& name : catalogue_) DecodeAhead(folder_ + platform::kPathSeparator + name);
+#endif
 }
 
 void SdlHost::AudioCallback(void* self, Uint8* stream, int len) {
@@ -282,7 +303,7 @@ void SdlHost::WaitForEvent(Clock::time_point until) {
     platform::WaitForEvent(static_cast<int>(ms));
     return;
   }
-  std::this_thread::sleep_until(until);
+  SleepUntil(until);
 }
 
 void SdlHost::WaitForSoundEnd(Clock::time_point until) {
@@ -291,7 +312,7 @@ void SdlHost::WaitForSoundEnd(Clock::time_point until) {
     HandleWindowEventsOnly();
     next_window_check_ = now + kBusyWindowCheck;
   }
-  std::this_thread::sleep_until(std::min(until, next_window_check_));
+  SleepUntil(std::min(until, next_window_check_));
 }
 
 std::string SdlHost::SettingsFile() {
@@ -310,6 +331,11 @@ std::uint64_t SdlHost::TimeOfDay() {
 }
 
 void SdlHost::Report(const std::string& line, bool failure, bool box) {
+#ifdef __EMSCRIPTEN__
+  // The page shows the line in its alert region and speaks it.
+  (void)box;
+  ReportOnPage(line, failure);
+#else
   ReportSignals signals;  // SIGTERM and SIGINT end the report, and so the program
   speech_.Say(SpokenReport(program_name_, line, failure));
   const bool shown = box && ShowReportBox(program_name_, line, kReportBoxLimit, signals);
@@ -320,7 +346,14 @@ void SdlHost::Report(const std::string& line, bool failure, bool box) {
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
   }
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+void SdlHost::Trace(const TraceEvent& event) {
+  if (event.kind == TraceEvent::Kind::kLoad) platform::SoundLoaded(std::string(event.text));
+}
+#endif
 
 void SdlHost::ReportFailure(const std::string& message) {
   const std::string line = OneLine(message);

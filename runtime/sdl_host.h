@@ -35,6 +35,11 @@ class SdlHost final : public Host {
   // ~/.local/share/Ringcall/ on Linux, %APPDATA%\Ringcall\ on Windows.
   std::string SettingsFile() override;
   Mixer& mixer() override { return mixer_; }
+#ifdef __EMSCRIPTEN__
+  // Tells the page of each sound loaded (Module.ringcallSoundLoaded): there the
+  // sounds are decoded ahead, so the file is not opened again when one loads.
+  void Trace(const TraceEvent& event) override;
+#endif
   void ReportFailure(const std::string& message) override;
   void Warn(const std::string& message, bool message_box) override;
 

@@ -56,4 +56,10 @@ class Speech {
 bool ShowReportBox(const std::string& title, const std::string& text, std::chrono::milliseconds limit,
                    const ReportSignals& signals);
 
+#ifdef __EMSCRIPTEN__
+// On a web page: hands the report `line` to the page (Module.ringcallReport),
+// which shows it in its alert region and speaks it.
+void ReportOnPage(const std::string& line, bool failure);
+#endif
+
 }  // namespace ringcall

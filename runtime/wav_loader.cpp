@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -179,7 +180,18 @@ std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) 
   return sound;
 }
 
-std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
+namespace {
+
+struct DecodedSounds {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<const SoundData>> by_path;
+};
+DecodedSounds& Decoded() {
+  static DecodedSounds decoded;
+  return decoded;
+}
+
+std::shared_ptr<const SoundData> ReadAndDecode(const std::string& path) {
   std::error_code ec;
   // A folder opens like a file here and would then read as "too large".
   if (std::filesystem::is_directory(platform::FilePath(path), ec)) throw WavError("a folder, not a sound file");
@@ -200,6 +212,29 @@ std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
   std::vector<std::uint8_t>().swap(bytes);
   resampler::AddDoubled(*sound);
   return sound;
+}
+
+}  // namespace
+
+std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
+  {
+    DecodedSounds& decoded = Decoded();
+    const std::lock_guard lock(decoded.mutex);
+    if (const auto kept = decoded.by_path.find(path); kept != decoded.by_path.end()) return kept->second;
+  }
+  return ReadAndDecode(path);
+}
+
+void DecodeAhead(const std::string& path) {
+  std::shared_ptr<const SoundData> sound;
+  try {
+    sound = ReadAndDecode(path);
+  } catch (const WavError&) {
+    return;
+  }
+  DecodedSounds& decoded = Decoded();
+  const std::lock_guard lock(decoded.mutex);
+  decoded.by_path[path] = std::move(sound);
 }
 
 }  // namespace ringcall

@@ -37,7 +37,14 @@ std::string DecodedLengthProblem(const std::uint8_t* fmt, std::uint64_t data_byt
 // mu-law and A-law, mono or stereo, any rate. Throws WavError.
 std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes);
 
-// Reads and decodes the file at `path`. Throws WavError.
+// Reads and decodes the file at `path`, or returns the sound DecodeAhead kept
+// for it. Throws WavError.
 std::shared_ptr<const SoundData> LoadWavFile(const std::string& path);
+
+// Decodes the file at `path` now and keeps the sound, so that loading it later
+// neither reads nor decodes: for a host whose sound stops while anything
+// decodes (a web page runs the program and its sound on one thread). A file
+// that cannot be decoded is not kept; loading it reports why, as ever.
+void DecodeAhead(const std::string& path);
 
 }  // namespace ringcall

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Ringcall twice, with warnings as errors, and runs every test in both
 # builds: once optimised (with the sound pack and its checks, and the release
-# tests: the Debian package, and the Windows release cross-built and run under
-# Wine), once under AddressSanitizer and UndefinedBehaviorSanitizer; in
+# tests: the Debian package, the Windows release cross-built and run under
+# Wine, and the web release played in chromium where emscripten is installed),
+# once under AddressSanitizer and UndefinedBehaviorSanitizer; in
 # between, fuzzes the WAV loader briefly. Works without a display or a sound
 # card.
 set -euo pipefail
@@ -11,6 +12,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGCALL_WERROR=ON
 cmake --build build -j "$jobs"
+# The web release, from the same sources and the sound pack just made; the web
+# tests in the build above find it in build-web/ and skip themselves without it.
+if command -v emcc >/dev/null 2>&1; then
+  tools/build-web.sh --build build-web --pack build/bin
+fi
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Thirty seconds of fuzzing the WAV loader, where clang is installed; the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what Ringcall needs to build, generate its sound pack, make its two
-# releases (the Debian package and the Windows zip) and run its tests on
-# Debian 12. Runs apt-get only for what is missing.
+# Installs what Ringcall needs to build, generate its sound pack, make its
+# releases (the Debian package, the Windows zip and the web release) and run
+# its tests on Debian 12. Runs apt-get only for what is missing, and `npm ci`
+# for the web tests' driver only when its lock file changed.
 set -euo pipefail
 
 packages=(
@@ -21,6 +22,9 @@ packages=(
   file zip unzip                          # packaging: the .deb (CPack) and the Windows zip
   desktop-file-utils                      # the install test checks the desktop entries with desktop-file-validate
   wine64                                  # the Windows release's tests
+  emscripten                              # the web release: compiler, file packager (SDL2 is built from Debian's source)
+  python3-markdown                        # the web release: the player guide as HTML
+  chromium                                # the web release's tests: a real browser, driven headless by puppeteer-core
 )
 
 sudo=()
@@ -117,8 +121,21 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  [ "$apt_updated" -eq 1 ] || as_root apt-get update -qq
+  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-export DEBIAN_FRONTEND=noninteractive
-[ "$apt_updated" -eq 1 ] || as_root apt-get update -qq
-as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The web tests' driver (puppeteer-core, pinned in tests/web/package-lock.json)
+# where node and npm are installed; it drives the system's chromium and never
+# downloads a browser. The web tests skip themselves without it.
+web_tests=$(cd "$(dirname "$0")/../tests/web" && pwd)
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.ringcall-lock"; then
+    (cd "$web_tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    cp "$web_tests/package-lock.json" "$web_tests/node_modules/.ringcall-lock"
+  fi
+else
+  echo "setup: node and npm are not installed: the web release's tests will be skipped" >&2
+fi

@@ -1,5 +1,7 @@
 #include "tests/release/recording.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -69,6 +71,25 @@ double LargestToneShare(const std::vector<float>& stereo, double hz) {
     best = std::max(best, power / energy);
   }
   return best;
+}
+
+void ExpectLevelsOfLinux(const std::vector<float>& linux_played, const std::vector<float>& played) {
+  const std::vector<Stretch> linux_sides = LoudStretches(linux_played);
+  const std::vector<Stretch> sides = LoudStretches(played);
+  ASSERT_EQ(Sides(linux_sides), "LCR");
+  ASSERT_EQ(Sides(sides), "LCR");
+  for (std::size_t i : {0u, 2u}) {
+    SCOPED_TRACE(std::string("stretch ") + linux_sides[i].side);
+    const double linux_balance =
+        LoudestDb(linux_played, linux_sides[i], 0) - LoudestDb(linux_played, linux_sides[i], 1);
+    const double balance = LoudestDb(played, sides[i], 0) - LoudestDb(played, sides[i], 1);
+    EXPECT_GT(std::abs(linux_balance), 10.0) << "the side is not heard on its side";
+    EXPECT_NEAR(balance, linux_balance, 0.1);
+  }
+  for (int channel = 0; channel < 2; ++channel) {
+    SCOPED_TRACE(channel == 0 ? "centre, left channel" : "centre, right channel");
+    EXPECT_NEAR(LoudestDb(played, sides[1], channel), LoudestDb(linux_played, linux_sides[1], channel), 0.1);
+  }
 }
 
 }  // namespace ringcall::testing

@@ -31,4 +31,11 @@ double LoudestDb(const std::vector<float>& stereo, const Stretch& stretch, int c
 // `hz` (both channels summed): near 1 for a pure tone alone, small for speech.
 double LargestToneShare(const std::vector<float>& stereo, double hz);
 
+// Expects duophon's recording `played` to hold left, centre and right at the
+// levels of the Linux build's recording `linux_played`: each side's balance of
+// the two channels (the bell and the word of a side share its pan, wherever
+// the word starts within the bell), and the centre word's level in each
+// channel, within 0.1 dB.
+void ExpectLevelsOfLinux(const std::vector<float>& linux_played, const std::vector<float>& played);
+
 }  // namespace ringcall::testing

@@ -131,27 +131,7 @@ TEST(WindowsRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
   const std::vector<float> linux_played = record({RINGCALL_LINUX_DUOPHON}, "linux.raw");
   const std::vector<float> windows_played = record({"wine", kRelease + "/duophon.exe"}, "windows.raw");
 
-  const std::vector<Stretch> linux_sides = LoudStretches(linux_played);
-  const std::vector<Stretch> windows_sides = LoudStretches(windows_played);
-  ASSERT_EQ(Sides(linux_sides), "LCR");
-  ASSERT_EQ(Sides(windows_sides), "LCR");
-  // The bell and the word of a side share its pan, and so its balance of the
-  // two channels, wherever the word starts within the bell; the centre word
-  // plays alone. So: the side stretches' balance, and the centre's levels.
-  const auto db = [](const std::vector<float>& played, const Stretch& stretch, int channel) {
-    return LoudestDb(played, stretch, channel);
-  };
-  for (std::size_t i : {0u, 2u}) {
-    SCOPED_TRACE(std::string("stretch ") + linux_sides[i].side);
-    const double linux_balance = db(linux_played, linux_sides[i], 0) - db(linux_played, linux_sides[i], 1);
-    const double windows_balance = db(windows_played, windows_sides[i], 0) - db(windows_played, windows_sides[i], 1);
-    EXPECT_GT(std::abs(linux_balance), 10.0) << "the side is not heard on its side";
-    EXPECT_NEAR(windows_balance, linux_balance, 0.1);
-  }
-  for (int channel = 0; channel < 2; ++channel) {
-    SCOPED_TRACE(channel == 0 ? "centre, left channel" : "centre, right channel");
-    EXPECT_NEAR(db(windows_played, windows_sides[1], channel), db(linux_played, linux_sides[1], channel), 0.1);
-  }
+  ExpectLevelsOfLinux(linux_played, windows_played);
 }
 
 // korlu from a start with a saved career: Escape skips the title, C starts a

@@ -335,5 +335,26 @@ TEST(WavLoader, ReportsFilesThatCannotBeReadWhole) {
   EXPECT_EQ(tone->rate, 44100);
 }
 
+TEST(WavLoader, LoadsASoundDecodedAheadWithoutReadingItsFileAgain) {
+  testing::SoundFolder folder;
+  folder.AddTone("ahead.wav", testing::ToneSpec{.ms = 100, .rate = 22050, .channels = 1});
+  const std::string ahead = folder.PathOf("ahead.wav");
+  DecodeAhead(ahead);
+  // Damaged after the decode: the kept sound is what loads.
+  std::ofstream(ahead, std::ios::trunc) << "not a sound";
+  const std::shared_ptr<const SoundData> kept = LoadWavFile(ahead);
+  EXPECT_EQ(kept->frames, 2205);
+  EXPECT_EQ(LoadWavFile(ahead), kept);
+
+  // A file that could not be decoded ahead still reports why when loaded, and
+  // a good one put there later loads from the file.
+  const std::string broken = folder.PathOf("broken.wav");
+  std::ofstream(broken) << "RIFF";
+  DecodeAhead(broken);
+  EXPECT_THROW(LoadWavFile(broken), WavError);
+  folder.AddTone("broken.wav", testing::ToneSpec{.ms = 50, .rate = 22050, .channels = 1});
+  EXPECT_EQ(LoadWavFile(broken)->frames, 1102);
+}
+
 }  // namespace
 }  // namespace ringcall

@@ -1,0 +1,160 @@
+// Measures the web release in Debian's chromium (headless, through the test
+// driver's puppeteer-core and static server in tests/web/), on a bare harness
+// page (bench/web/harness.html) served beside the release's files. Prints
+// figures; asserts nothing.
+//
+//   node bench/web/measure.mjs MODE --dir build-web/ringcall-<version>-web [options]
+//
+//   start  --program P [--runs N]           Start to the first block holding sound
+//   gaps   --program P [--seconds S] [--busy] [--keys K]
+//                                           audio blocks delivered late during S
+//                                           seconds (default 180) after Escape
+//                                           skipped the title; --busy keeps one
+//                                           core busy meanwhile (`yes`); --keys
+//                                           presses key K every 2 s meanwhile
+//   keys   --program P [--presses N] [--key K]
+//                                           key event to the first mixed block
+//                                           holding sound, out of silence, N
+//                                           times (default 50, key ArrowDown:
+//                                           korlusounds)
+//   waits  --bench-dir DIR [--count N]      20 ms waits on the real host: the
+//                                           web build of realhost_wait_bench
+//                                           (tools/build-web.sh --bench) in DIR
+//   Every mode takes --args "..." (the program's arguments, e.g. "--period 1024").
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const { serve } = await import(path.join(root, 'tests/web/serve.mjs'));
+const { launch } = await import(path.join(root, 'tests/web/browser.mjs'));
+
+// MODE, then --name value pairs; --busy stands alone.
+function options(argv) {
+  const o = { mode: argv[0] };
+  for (let i = 1; i < argv.length; ++i) {
+    const name = argv[i].replace(/^--/, '');
+    if (name === 'busy') o.busy = true;
+    else o[name] = argv[++i];
+  }
+  return o;
+}
+const o = options(process.argv.slice(2));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * (sorted.length - 1)))];
+
+async function openProgram(browser, server, program, args, data = true) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0' });
+  await page.goto(`${server.url}harness.html?${query}`);
+  await page.evaluate(() => benchStart());
+  return page;
+}
+
+async function waitFor(page, fn, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await page.evaluate(fn);
+    if (v) return v;
+    if (Date.now() > end) {
+      const state = await page.evaluate(() => JSON.stringify({ output: bench.output, reports: bench.reports, exit: bench.exit }));
+      throw new Error(`timed out waiting for ${what}; page: ${state}`);
+    }
+    await sleep(50);
+  }
+}
+
+const firstSound = (page) =>
+  waitFor(page, () => typeof Module.ringcallAudioStats === 'function' && Module.ringcallAudioStats().firstSoundMs !== null
+    ? Module.ringcallAudioStats().firstSoundMs - bench.startMs : null, 60000, 'the first sound');
+
+async function measureStart(browser, server) {
+  const runs = Number(o.runs ?? 3);
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await openProgram(browser, server, o.program, o.args);
+    times.push(await firstSound(page));
+    await page.close();
+  }
+  console.log(`${o.program}: Start to first sound, ${runs} runs: ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
+}
+
+async function measureGaps(browser, server) {
+  const seconds = Number(o.seconds ?? 180);
+  const page = await openProgram(browser, server, o.program, o.args);
+  await firstSound(page);
+  await page.keyboard.press('Escape');
+  await sleep(2000);
+  let busy = null;
+  if (o.busy) busy = spawn('sh', ['-c', 'exec yes > /dev/null'], { stdio: 'ignore' });
+  try {
+    await page.evaluate(() => Module.ringcallResetStats());
+    const end = Date.now() + seconds * 1000;
+    while (Date.now() < end) {
+      await sleep(2000);
+      if (o.keys) await page.keyboard.press(o.keys);
+    }
+    const stats = await page.evaluate(() => Module.ringcallAudioStats());
+    const exit = await page.evaluate(() => bench.exit);
+    console.log(`${o.program} ${o.args ?? ''}${o.busy ? ' (one core busy)' : ''}: ${seconds} s, ` +
+      `${stats.callbacks} blocks of ${stats.periodFrames} frames at ${stats.sampleRate} Hz, ` +
+      `${stats.late} late, worst ${stats.worstLateMs.toFixed(1)} ms late` +
+      (exit !== null ? ` (program ended with ${exit} during the run)` : ''));
+  } finally {
+    if (busy) busy.kill();
+  }
+}
+
+async function measureKeys(browser, server) {
+  const presses = Number(o.presses ?? 50);
+  const key = o.key ?? 'ArrowDown';
+  const page = await openProgram(browser, server, o.program, o.args);
+  await firstSound(page);
+  // The first press ends the introduction; each further one comes out of
+  // silence: the program has sounded nothing for 300 ms.
+  await page.keyboard.press(key);
+  for (let i = 0; i < presses; ++i) {
+    await waitFor(page, () => performance.now() - Module.ringcallAudioStats().lastSoundMs > 300, 30000, 'silence');
+    await page.keyboard.press(key);
+  }
+  await sleep(1000);
+  const entries = (await page.evaluate(() => Module.ringcallKeyToSound())).slice(-presses);
+  const stats = await page.evaluate(() => Module.ringcallAudioStats());
+  const made = entries.map((e) => e.blockMs - e.keyMs).sort((a, b) => a - b);
+  const heard = entries.map((e) => e.blockMs - e.keyMs + Math.max(0, e.aheadMs)).sort((a, b) => a - b);
+  console.log(`${o.program} ${o.args ?? ''}: ${entries.length} of ${presses} presses, period ${stats.periodFrames} ` +
+    `at ${stats.sampleRate} Hz; key to first block holding the sound: median ${quantile(made, 0.5).toFixed(1)} ms, ` +
+    `worst ${made[made.length - 1].toFixed(1)} ms; to that block's playback time: median ` +
+    `${quantile(heard, 0.5).toFixed(1)} ms, worst ${heard[heard.length - 1].toFixed(1)} ms; ` +
+    `browser reports baseLatency ${fmtSeconds(stats.baseLatency)}, outputLatency ${fmtSeconds(stats.outputLatency)}`);
+}
+
+const fmtSeconds = (s) => (s === null || s === undefined ? 'n/a' : `${(s * 1000).toFixed(1)} ms`);
+
+async function measureWaits(browser, server) {
+  const count = Number(o.count ?? 1000);
+  const page = await browser.newPage();
+  const query = new URLSearchParams({ program: 'realhost_wait_bench', args: `overshoot ${count} 20`, data: '0' });
+  await page.goto(`${server.url}harness.html?${query}`);
+  await page.evaluate(() => benchStart());
+  await waitFor(page, () => bench.exit !== null, 600000, 'the wait benchmark');
+  for (const line of await page.evaluate(() => bench.output)) console.log(line);
+}
+
+const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, waits: measureWaits };
+if (!modes[o.mode]) {
+  console.error('usage: node bench/web/measure.mjs start|gaps|keys|waits --dir DIR ... (see the top of the file)');
+  process.exit(2);
+}
+// The browser closes first: the server's close waits for its connections.
+const dir = path.resolve(o.mode === 'waits' ? o['bench-dir'] : o.dir);
+const server = await serve(dir, { overrides: { 'harness.html': path.join(here, 'harness.html') } });
+const browser = await launch();
+try {
+  await modes[o.mode](browser, server);
+} finally {
+  await browser.close();
+  await server.close();
+}

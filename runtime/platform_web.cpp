@@ -1,0 +1,285 @@
+// The platform layer of the web build (emscripten, -sASYNCIFY). The program
+// runs on the page's one thread, the thread that also delivers keys and runs
+// SDL's audio callback, so every wait gives it back to the browser through an
+// asynchronous sleep instead of spinning; a key or a sound's end ends a wait
+// for events at once.
+//
+// What the page and this file share on `Module`:
+//   ringcallReport(kind, text)   page's; called for every failure ("failure")
+//                                and warning ("warning") (spoken_report_web.cpp)
+//   ringcallFilesWritten()       page's; called after a file was replaced, so
+//                                that the page writes IndexedDB through
+//   ringcallAudioStats()         ours; {callbacks, late, worstLateMs,
+//                                periodFrames, sampleRate, baseLatency,
+//                                outputLatency, firstSoundMs, lastSoundMs}:
+//                                the audio blocks the browser asked for, those
+//                                delivered after their playback time (gaps),
+//                                the worst lateness, and when a block first and
+//                                last held sound (ms of performance.now())
+//   ringcallKeyToSound()         ours; for measurements: one entry per key-down
+//                                that sound follows out of silence, {keyMs,
+//                                blockMs, aheadMs}: the key event's time, the
+//                                start of the first audio block holding sound
+//                                after it, and how far ahead of its playback
+//                                time that block was made (all in ms of
+//                                performance.now())
+//   ringcallResetStats()         ours; clears both of the above
+//   ringcallSoundLoaded(name)    page's, if it has one; called when the program
+//                                loads a sound file (the file itself is read
+//                                once, before the first sound)
+//   ringcallCaptureAudio(on)     ours; starts (true) or stops keeping a copy of
+//                                every mixed block
+//   ringcallTakeCapture()        ours; {samples, sampleRate}: the blocks kept
+//                                since the capture started, interleaved stereo
+//                                (a Float32Array), and clears them
+// The keyboard element SDL listens on is #app, the page's role=application
+// element; Ctrl, Shift, Alt and Num Lock of each key-down are taken from the
+// browser's own event, since SDL tracks modifiers only from their key-downs.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include "runtime/platform.h"
+#include "runtime/posix_files.h"
+
+namespace ringcall::platform {
+
+namespace {
+
+// The page's hooks: the modifiers of the latest key-down (a listener on the
+// document in the capture phase sees it before SDL's listener on #app), the
+// sleep that a key or a sound's end cuts short, and the audio statistics.
+EM_JS(void, ringcall_install_page_hooks, (), {
+  Module.ringcallKeyState = {ctrl : false, shift : false, alt : false, numLock : true, time : 0};
+  document.addEventListener(
+      "keydown",
+      function(e) {
+        const s = Module.ringcallKeyState;
+        s.ctrl = e.ctrlKey;
+        s.shift = e.shiftKey;
+        s.alt = e.altKey;
+        s.numLock = e.getModifierState ? e.getModifierState("NumLock") : true;
+        s.time = performance.now();
+      },
+      true);
+  Module.ringcallSleep = {wake : null, pending : false};
+  const fresh = function() {
+    return {
+      callbacks : 0,
+      late : 0,
+      worstLateMs : 0,
+      periodFrames : 0,
+      sampleRate : 0,
+      keyToSound : [],
+      lastKey : 0,
+      lastSoundMs : 0,
+      firstSoundMs : null
+    };
+  };
+  Module.ringcallStats = fresh();
+  Module.ringcallResetStats = function() {
+    const old = Module.ringcallStats;
+    Module.ringcallStats = fresh();
+    Module.ringcallStats.periodFrames = old.periodFrames;
+    Module.ringcallStats.sampleRate = old.sampleRate;
+  };
+  Module.ringcallAudioStats = function() {
+    const s = Module.ringcallStats;
+    const context = Module.SDL2 && Module.SDL2.audioContext;
+    return {
+      callbacks : s.callbacks,
+      late : s.late,
+      worstLateMs : s.worstLateMs,
+      periodFrames : s.periodFrames,
+      sampleRate : s.sampleRate,
+      baseLatency : context && context.baseLatency != undefined ? context.baseLatency : null,
+      outputLatency : context && context.outputLatency != undefined ? context.outputLatency : null,
+      firstSoundMs : s.firstSoundMs,
+      lastSoundMs : s.lastSoundMs
+    };
+  };
+  Module.ringcallKeyToSound = function() { return Module.ringcallStats.keyToSound.slice(); };
+  Module.ringcallCapture = null;
+  Module.ringcallCaptureAudio = function(on) { Module.ringcallCapture = on ? [] : null; };
+  Module.ringcallTakeCapture = function() {
+    const blocks = Module.ringcallCapture || [];
+    let length = 0;
+    for (const block of blocks) length += block.length;
+    const samples = new Float32Array(length);
+    let at = 0;
+    for (const block of blocks) {
+      samples.set(block, at);
+      at += block.length;
+    }
+    if (Module.ringcallCapture) Module.ringcallCapture = [];
+    return {samples : samples, sampleRate : Module.ringcallStats.sampleRate};
+  };
+});
+
+// Wraps SDL's audio callback: counts the blocks, those made after their
+// playback time had passed, and when sound first follows a key out of silence.
+EM_JS(void, ringcall_watch_sound_output, (int period_frames), {
+  const sdl = Module.SDL2;
+  if (!sdl || !sdl.audio || !sdl.audio.scriptProcessorNode) return;
+  const node = sdl.audio.scriptProcessorNode;
+  const render = node.onaudioprocess;
+  if (render.ringcallWatched) return;
+  Module.ringcallStats.periodFrames = period_frames;
+  Module.ringcallStats.sampleRate = sdl.audioContext.sampleRate;
+  const watched = function(e) {
+    const s = Module.ringcallStats;
+    const started = performance.now();
+    const aheadMs = (e.playbackTime - sdl.audioContext.currentTime) * 1000;
+    s.callbacks++;
+    if (aheadMs < 0) {
+      s.late++;
+      s.worstLateMs = Math.max(s.worstLateMs, -aheadMs);
+    }
+    render(e);
+    if (Module.ringcallCapture) {
+      const left = e.outputBuffer.getChannelData(0);
+      const right = e.outputBuffer.getChannelData(e.outputBuffer.numberOfChannels > 1 ? 1 : 0);
+      const block = new Float32Array(2 * left.length);
+      for (let i = 0; i < left.length; ++i) {
+        block[2 * i] = left[i];
+        block[2 * i + 1] = right[i];
+      }
+      Module.ringcallCapture.push(block);
+    }
+    let peak = 0;
+    for (let c = 0; c < e.outputBuffer.numberOfChannels; ++c) {
+      const data = e.outputBuffer.getChannelData(c);
+      for (let i = 0; i < data.length; ++i) peak = Math.max(peak, Math.abs(data[i]));
+    }
+    const sounding = peak >= 1e-4;
+    const key = Module.ringcallKeyState.time;
+    if (sounding && s.lastSoundMs < key && key > s.lastKey) {
+      s.keyToSound.push({keyMs : key, blockMs : started, aheadMs : aheadMs});
+      s.lastKey = key;
+    }
+    if (sounding) {
+      if (s.firstSoundMs == null) s.firstSoundMs = started;
+      s.lastSoundMs = started;
+    }
+  };
+  watched.ringcallWatched = true;
+  node.onaudioprocess = watched;
+});
+
+// The modifiers of the browser's latest key-down, as SDL's KMOD bits.
+EM_JS(int, ringcall_key_modifiers, (int ctrl, int shift, int alt, int num), {
+  const s = Module.ringcallKeyState;
+  return (s.ctrl ? ctrl : 0) | (s.shift ? shift : 0) | (s.alt ? alt : 0) | (s.numLock ? num : 0);
+});
+
+// Sleeps until performance.now() reaches `until_ms`. A `wakeable` sleep also
+// ends when ringcall_wake is called, or at once if it was called since the last
+// such sleep. Timers sleep the long stretch; the last milliseconds go through
+// messages, which the browser does not clamp to 4 ms as it does nested timers.
+EM_ASYNC_JS(void, ringcall_sleep, (double until_ms, int wakeable), {
+  const state = Module.ringcallSleep;
+  if (wakeable && state.pending) {
+    state.pending = false;
+    return;
+  }
+  await new Promise(function(resolve) {
+    let done = false;
+    let timer = null;
+    const finish = function() {
+      if (done) return;
+      done = true;
+      if (timer != null) clearTimeout(timer);
+      if (state.wake == finish) state.wake = null;
+      resolve();
+    };
+    if (wakeable) state.wake = finish;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = function() { step(); };
+    const step = function() {
+      if (done) return;
+      const left = until_ms - performance.now();
+      if (left <= 0) {
+        finish();
+      } else if (left > 5) {
+        timer = setTimeout(step, left - 4);
+      } else {
+        channel.port2.postMessage(0);
+      }
+    };
+    step();
+  });
+});
+
+// Ends the wakeable sleep in progress, or the next one. Called from inside the
+// program's code (SDL's key listener, the audio callback), so the sleeping
+// program resumes once that code has returned to the browser.
+EM_JS(void, ringcall_wake, (), {
+  const state = Module.ringcallSleep;
+  if (state.wake) {
+    const wake = state.wake;
+    queueMicrotask(wake);
+  } else {
+    state.pending = true;
+  }
+});
+
+EM_JS(void, ringcall_sound_loaded, (const char* name), {
+  if (typeof Module.ringcallSoundLoaded == "function") Module.ringcallSoundLoaded(UTF8ToString(name));
+});
+
+EM_JS(void, ringcall_files_written, (), {
+  if (typeof Module.ringcallFilesWritten == "function") Module.ringcallFilesWritten();
+});
+
+// Every event SDL queues passes here: a key-down gets the browser event's
+// modifiers, and any event ends a wait for events.
+int OnEventQueued(void*, SDL_Event* event) {
+  if (event->type == SDL_KEYDOWN) {
+    const Uint16 kept = event->key.keysym.mod & ~(KMOD_CTRL | KMOD_SHIFT | KMOD_ALT | KMOD_NUM);
+    const int from_page = ringcall_key_modifiers(KMOD_LCTRL, KMOD_LSHIFT, KMOD_LALT, KMOD_NUM);
+    event->key.keysym.mod = static_cast<Uint16>(kept | from_page);
+  }
+  ringcall_wake();
+  return 1;
+}
+
+}  // namespace
+
+std::string ExecutableFolder() { return "/ringcall"; }
+
+void PrepareProcess() {
+  ringcall_install_page_hooks();
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#app");
+  SDL_SetEventFilter(&OnEventQueued, nullptr);
+}
+
+void WaitForEvent(int ms) {
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  ringcall_sleep(emscripten_get_now() + ms, 1);
+}
+
+void WakeEventWait() { ringcall_wake(); }
+
+void SleepUntil(std::chrono::steady_clock::time_point until) {
+  // steady_clock is performance.now() here, so the two measure the same time.
+  const double left_ms = std::chrono::duration<double, std::milli>(until - std::chrono::steady_clock::now()).count();
+  if (left_ms > 0) ringcall_sleep(emscripten_get_now() + left_ms, 0);
+}
+
+void SoundOutputOpened(int period_frames) { ringcall_watch_sound_output(period_frames); }
+
+void SoundLoaded(const std::string& name) { ringcall_sound_loaded(name.c_str()); }
+
+int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes) {
+  return posix::ReadFileStart(path, limit, bytes);
+}
+
+std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
+                               const std::function<void()>& before_rename) {
+  std::string error = posix::ReplaceFileDurably(path, bytes, before_rename);
+  // The file is in the page's memory; the page writes it through to the
+  // browser's storage, where the next visit finds it.
+  if (error.empty()) ringcall_files_written();
+  return error;
+}
+
+}  // namespace ringcall::platform

@@ -1,0 +1,111 @@
+// Reading and durably replacing files with POSIX calls: shared by the Linux
+// platform and the web platform (whose file system emulates them).
+#include "runtime/posix_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "runtime/platform.h"
+#include "runtime/stale_temporaries.h"
+
+namespace ringcall::platform::posix {
+
+namespace {
+
+std::string ErrorText(const std::string& what, int error) { return what + " (" + std::strerror(error) + ")"; }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a process `pid` runs (one of another user counts too).
+bool ProcessRunning(std::uint64_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
+int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, for good.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return kNotARegularFile;
+  }
+  bytes.resize(limit);
+  std::size_t used = 0;
+  while (used < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      bytes.clear();
+      return error;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(used);
+  return 0;
+}
+
+std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
+                               const std::function<void()>& before_rename) {
+  // One temporary name per process, so that two processes never share one;
+  // those left by processes killed in the middle of a save go first.
+  const auto self = static_cast<std::uint64_t>(::getpid());
+  RemoveStaleTemporaries(path, self, &ProcessRunning);
+  const std::string temp = TemporaryName(path, self);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrorText("cannot create " + temp, errno);
+
+  const auto fail = [&](const std::string& what) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return ErrorText(what, error);
+  };
+
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return fail("cannot write " + temp);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("cannot flush " + temp + " to the disk");
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("cannot write " + temp);
+
+  if (before_rename) before_rename();
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace " + path);
+
+  // Make the rename itself durable. Some file systems cannot sync a folder;
+  // the new file is in place either way, so a failure here changes nothing.
+  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
+  }
+  return {};
+}
+
+}  // namespace ringcall::platform::posix
