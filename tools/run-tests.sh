@@ -2,7 +2,7 @@
 # Builds Ringcall twice, with warnings as errors, and runs every test in both
 # builds: once optimised (with the sound pack and its checks, and the release
 # tests: the Debian package, the Windows release cross-built and run under
-# Wine, and the web release played in chromium where emscripten is installed),
+# Wine, and, when asked, the web release played in chromium),
 # once under AddressSanitizer and UndefinedBehaviorSanitizer; in
 # between, fuzzes the WAV loader briefly. Works without a display or a sound
 # card.
@@ -12,9 +12,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGCALL_WERROR=ON
 cmake --build build -j "$jobs"
-# The web release, from the same sources and the sound pack just made; the web
-# tests in the build above find it in build-web/ and skip themselves without it.
-if command -v emcc >/dev/null 2>&1; then
+# The web release, from the same sources and the sound pack just made, only when
+# asked with RINGCALL_WEB=1: its end-to-end tests in chromium are still being
+# finished, and its first build takes about 20 minutes. The web tests in the
+# build above find it in build-web/ and skip themselves, saying so, without it.
+if [ "${RINGCALL_WEB:-0}" = 1 ] && command -v emcc >/dev/null 2>&1; then
   tools/build-web.sh --build build-web --pack build/bin
 fi
 ctest --test-dir build --output-on-failure -j "$jobs"
