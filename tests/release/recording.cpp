@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 namespace ringcall::testing {
@@ -90,6 +91,18 @@ void ExpectLevelsOfLinux(const std::vector<float>& linux_played, const std::vect
     SCOPED_TRACE(channel == 0 ? "centre, left channel" : "centre, right channel");
     EXPECT_NEAR(LoudestDb(played, sides[1], channel), LoudestDb(linux_played, linux_sides[1], channel), 0.1);
   }
+}
+
+ChildResult SimulateKorlu(const std::string& simulate, const std::string& pack, const std::string& folder,
+                          const std::string& keys, int max_ms) {
+  std::ofstream(folder + "/keys.txt") << keys;
+  ChildRun run;
+  // clang-format off
+  run.argv = {"sh", "-c", "cd \"$1\" && exec \"$2\" korlu --keys keys.txt --folder \"$3\" --max-ms \"$4\"",
+              "simulate", folder, simulate, pack, std::to_string(max_ms)};
+  // clang-format on
+  run.output_folder = folder;
+  return RunChild(run);
 }
 
 }  // namespace ringcall::testing

@@ -38,4 +38,11 @@ double LargestToneShare(const std::vector<float>& stereo, double hz);
 // channel, within 0.1 dB.
 void ExpectLevelsOfLinux(const std::vector<float>& linux_played, const std::vector<float>& played);
 
+// Plays korlu in the simulator `simulate` with the sound pack in `pack`, in
+// `folder` (its current folder, where it saves), with the key script `keys`
+// and at most `max_ms` of virtual time: what the Linux build does for the
+// same keys.
+ChildResult SimulateKorlu(const std::string& simulate, const std::string& pack, const std::string& folder,
+                          const std::string& keys, int max_ms);
+
 }  // namespace ringcall::testing

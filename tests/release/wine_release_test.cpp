@@ -169,14 +169,8 @@ TEST(WindowsRelease, KorluSavesThroughTheOptionsMenuAsLinuxDoes) {
   // What a save killed half way leaves: the temporary file of a process long gone.
   std::ofstream(windows_dir.PathOf("korlu.com.tmp4000000000"), std::ios::binary) << " 9 \r\n";
   {
-    std::ofstream(linux_dir.PathOf("keys.txt")) << "100 esc\n+1500 c\nonce on load options.wav +100 enter\n";
-    ChildRun run;
-    // clang-format off
-    run.argv = {"sh", "-c", "cd \"$1\" && exec \"$2\" korlu --keys keys.txt --folder \"$3\" --max-ms 400000",
-                "simulate", linux_dir.path(), RINGCALL_SIMULATE, RINGCALL_PACK_DIR};
-    // clang-format on
-    run.output_folder = linux_dir.path();
-    const ChildResult result = RunChild(run);
+    const ChildResult result = SimulateKorlu(RINGCALL_SIMULATE, RINGCALL_PACK_DIR, linux_dir.path(),
+                                             "100 esc\n+1500 c\nonce on load options.wav +100 enter\n", 400000);
     ASSERT_TRUE(result.exited) << result.err;
   }
   const std::string linux_saved = ReadAll(linux_dir.PathOf("korlu.com"));

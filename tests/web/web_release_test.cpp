@@ -180,17 +180,12 @@ TEST(WebRelease, KorluSaveLastsAcrossAReloadWithTheBytesOfLinux) {
   std::ofstream(linux_dir.PathOf("korlu.com"), std::ios::binary) << saved_before;
   std::ofstream(web_dir.PathOf("before.com"), std::ios::binary) << saved_before;
   {
-    std::ofstream(linux_dir.PathOf("keys.txt")) << "1000 esc\n"
-                                                   "once on load savedgame.wav +500 c\n"
-                                                   "once on load options.wav +300 down\n"
-                                                   "once on load options.wav +600 enter\n";
-    ChildRun run;
-    // clang-format off
-    run.argv = {"sh", "-c", "cd \"$1\" && exec \"$2\" korlu --keys keys.txt --folder \"$3\" --max-ms 600000",
-                "simulate", linux_dir.path(), RINGCALL_SIMULATE, RINGCALL_PACK_DIR};
-    // clang-format on
-    run.output_folder = linux_dir.path();
-    const ChildResult result = RunChild(run);
+    const ChildResult result = SimulateKorlu(RINGCALL_SIMULATE, RINGCALL_PACK_DIR, linux_dir.path(),
+                                             "1000 esc\n"
+                                             "once on load savedgame.wav +500 c\n"
+                                             "once on load options.wav +300 down\n"
+                                             "once on load options.wav +600 enter\n",
+                                             600000);
     ASSERT_TRUE(result.exited) << result.err;
   }
   const std::string linux_saved = ReadAll(linux_dir.PathOf("korlu.com"));
