@@ -18,6 +18,8 @@ cmake --build build -j "$jobs"
 # build above find it in build-web/ and skip themselves, saying so, without it.
 if [ "${RINGCALL_WEB:-0}" = 1 ] && command -v emcc >/dev/null 2>&1; then
   tools/build-web.sh --build build-web --pack build/bin
+else
+  echo "web release: not built, its tests are skipped (RINGCALL_WEB=1 builds and plays it; it needs emcc)"
 fi
 ctest --test-dir build --output-on-failure -j "$jobs"
 
