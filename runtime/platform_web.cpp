@@ -45,10 +45,14 @@ namespace ringcall::platform {
 
 namespace {
 
-// The page's hooks: the modifiers of the latest key-down (a listener on the
-// document in the capture phase sees it before SDL's listener on #app), the
-// sleep that a key or a sound's end cuts short, and the audio statistics.
+// The page's hooks: its title kept, the modifiers of the latest key-down (a
+// listener on the document in the capture phase sees it before SDL's listener
+// on #app), the sleep that a key or a sound's end cuts short, and the audio
+// statistics.
 EM_JS(void, ringcall_install_page_hooks, (), {
+  // The tab keeps the page's title, the program's name, which a screen reader
+  // reads out; the window's own title is the desktop's business.
+  setWindowTitle = function(title) {};
   Module.ringcallKeyState = {ctrl : false, shift : false, alt : false, numLock : true, time : 0};
   document.addEventListener(
       "keydown",
@@ -187,7 +191,6 @@ EM_JS(int, ringcall_key_modifiers, (int ctrl, int shift, int alt, int num), {
 // last milliseconds go through messages, which the browser does not clamp to
 // 4 ms as it does nested timers.
 EM_ASYNC_JS(void, ringcall_sleep, (double until_ms, int wakeable), {
-  Module.ringcallSlept = true;
   const state = Module.ringcallSleep;
   const woken = wakeable && state.pending;
   if (woken) state.pending = false;
@@ -234,19 +237,22 @@ EM_JS(void, ringcall_wake, (), {
 });
 
 // Ends the program on the page with `status`: the runtime exits and the
-// page's Module.onExit(status) is called. Under ASYNCIFY main returns to the
-// page's first call of it only when it never slept, and then that call ends
-// the runtime itself; once it has slept, its real return comes from inside a
-// sleep's resumption, which ends nothing, so the end is made here. exit()
-// throws to leave the program's code; the program's code is already on its
-// way out, so it is caught and the return goes on.
+// page's Module.onExit(status) is called. Under ASYNCIFY the page's first call
+// of main (callMain) gets main's own return only if main never slept, and then
+// ends the runtime itself; otherwise main's real return comes later, from
+// inside the resumption of a sleep, and nothing ends the runtime then (or,
+// after some of emscripten's own sleeps, ends it with status 0). So once that
+// first call is over (calledMain), the end is made here, and the runtime is
+// then kept from being ended a second time. exit() throws to leave the
+// program's code, which is on its way out already: the throw is caught.
 EM_JS(void, ringcall_end, (int status), {
-  if (!Module.ringcallSlept) return;
+  if (!calledMain) return;
   try {
     exit(status);
   } catch (e) {
     if (!(e instanceof ExitStatus)) throw e;
   }
+  runtimeKeepalivePush();
 });
 
 EM_JS(void, ringcall_sound_loaded, (const char* name), {
