@@ -92,6 +92,14 @@ std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
 
 // Sleeps until `until`; keys and the sound device go on meanwhile.
 void SleepUntil(std::chrono::steady_clock::time_point until);
+// Gives the browser one turn of its event loop (a key, the sound's next
+// block) and comes back: for a wait whose end is already due, which on the
+// page can only come true once the browser has had its turn.
+void YieldToBrowser();
+// The program has ended with `status` and its host has closed the window and
+// the sound: the page is told (Module.onExit), whether main's return comes
+// first or after the program slept.
+void EndOnPage(int status);
 // The sound device has opened with blocks of `period_frames`: from now on the
 // page's audio statistics count its blocks (Module.ringcallAudioStats).
 void SoundOutputOpened(int period_frames);

@@ -45,10 +45,14 @@ namespace ringcall::platform {
 
 namespace {
 
-// The page's hooks: the modifiers of the latest key-down (a listener on the
-// document in the capture phase sees it before SDL's listener on #app), the
-// sleep that a key or a sound's end cuts short, and the audio statistics.
+// The page's hooks: its title kept, the modifiers of the latest key-down (a
+// listener on the document in the capture phase sees it before SDL's listener
+// on #app), the sleep that a key or a sound's end cuts short, and the audio
+// statistics.
 EM_JS(void, ringcall_install_page_hooks, (), {
+  // The tab keeps the page's title, the program's name, which a screen reader
+  // reads out; the window's own title is the desktop's business.
+  setWindowTitle = function(title) {};
   Module.ringcallKeyState = {ctrl : false, shift : false, alt : false, numLock : true, time : 0};
   document.addEventListener(
       "keydown",
@@ -126,9 +130,16 @@ EM_JS(void, ringcall_watch_sound_output, (int period_frames), {
   Module.ringcallStats.periodFrames = period_frames;
   Module.ringcallStats.sampleRate = sdl.audioContext.sampleRate;
   const watched = function(e) {
+    // A block the browser still asks for after SDL closed the device (at the
+    // program's end) is SDL's alone: it leaves it silent.
+    const context = sdl.audioContext;
+    if (!context || !sdl.audio) {
+      render(e);
+      return;
+    }
     const s = Module.ringcallStats;
     const started = performance.now();
-    const aheadMs = (e.playbackTime - sdl.audioContext.currentTime) * 1000;
+    const aheadMs = (e.playbackTime - context.currentTime) * 1000;
     s.callbacks++;
     if (aheadMs < 0) {
       s.late++;
@@ -172,32 +183,34 @@ EM_JS(int, ringcall_key_modifiers, (int ctrl, int shift, int alt, int num), {
 });
 
 // Sleeps until performance.now() reaches `until_ms`. A `wakeable` sleep also
-// ends when ringcall_wake is called, or at once if it was called since the last
-// such sleep. Timers sleep the long stretch; the last milliseconds go through
-// messages, which the browser does not clamp to 4 ms as it does nested timers.
+// ends when ringcall_wake is called, or as soon as it can if it was called
+// since the last such sleep. Whatever its length, a sleep gives the browser at
+// least one turn of its event loop: a sleep that ended on promises alone would
+// run on in the same turn, and a wait that sleeps again and again would keep
+// keys and the sound's blocks out for good. Timers sleep the long stretch; the
+// last milliseconds go through messages, which the browser does not clamp to
+// 4 ms as it does nested timers.
 EM_ASYNC_JS(void, ringcall_sleep, (double until_ms, int wakeable), {
   const state = Module.ringcallSleep;
-  if (wakeable && state.pending) {
-    state.pending = false;
-    return;
-  }
+  const woken = wakeable && state.pending;
+  if (woken) state.pending = false;
   await new Promise(function(resolve) {
     let done = false;
     let timer = null;
+    const channel = new MessageChannel();
     const finish = function() {
       if (done) return;
       done = true;
       if (timer != null) clearTimeout(timer);
       if (state.wake == finish) state.wake = null;
+      channel.port1.close();
       resolve();
     };
     if (wakeable) state.wake = finish;
-    const channel = new MessageChannel();
-    channel.port1.onmessage = function() { step(); };
     const step = function() {
       if (done) return;
       const left = until_ms - performance.now();
-      if (left <= 0) {
+      if (woken || left <= 0) {
         finish();
       } else if (left > 5) {
         timer = setTimeout(step, left - 4);
@@ -205,7 +218,8 @@ EM_ASYNC_JS(void, ringcall_sleep, (double until_ms, int wakeable), {
         channel.port2.postMessage(0);
       }
     };
-    step();
+    channel.port1.onmessage = step;
+    channel.port2.postMessage(0);
   });
 });
 
@@ -220,6 +234,25 @@ EM_JS(void, ringcall_wake, (), {
   } else {
     state.pending = true;
   }
+});
+
+// Ends the program on the page with `status`: the runtime exits and the
+// page's Module.onExit(status) is called. Under ASYNCIFY the page's first call
+// of main (callMain) gets main's own return only if main never slept, and then
+// ends the runtime itself; otherwise main's real return comes later, from
+// inside the resumption of a sleep, and nothing ends the runtime then (or,
+// after some of emscripten's own sleeps, ends it with status 0). So once that
+// first call is over (calledMain), the end is made here, and the runtime is
+// then kept from being ended a second time. exit() throws to leave the
+// program's code, which is on its way out already: the throw is caught.
+EM_JS(void, ringcall_end, (int status), {
+  if (!calledMain) return;
+  try {
+    exit(status);
+  } catch (e) {
+    if (!(e instanceof ExitStatus)) throw e;
+  }
+  runtimeKeepalivePush();
 });
 
 EM_JS(void, ringcall_sound_loaded, (const char* name), {
@@ -238,7 +271,9 @@ int OnEventQueued(void*, SDL_Event* event) {
     const int from_page = ringcall_key_modifiers(KMOD_LCTRL, KMOD_LSHIFT, KMOD_LALT, KMOD_NUM);
     event->key.keysym.mod = static_cast<Uint16>(kept | from_page);
   }
-  ringcall_wake();
+  // SDL queues a marker at the end of every poll; that is no event, and
+  // waking for it would end every wait that follows a poll at once.
+  if (event->type != SDL_POLLSENTINEL) ringcall_wake();
   return 1;
 }
 
@@ -264,6 +299,10 @@ void SleepUntil(std::chrono::steady_clock::time_point until) {
   const double left_ms = std::chrono::duration<double, std::milli>(until - std::chrono::steady_clock::now()).count();
   if (left_ms > 0) ringcall_sleep(emscripten_get_now() + left_ms, 0);
 }
+
+void YieldToBrowser() { ringcall_sleep(emscripten_get_now(), 0); }
+
+void EndOnPage(int status) { ringcall_end(status); }
 
 void SoundOutputOpened(int period_frames) { ringcall_watch_sound_output(period_frames); }
 

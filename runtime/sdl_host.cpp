@@ -287,7 +287,14 @@ void SdlHost::BetweenPasses(Tick deadline, bool pumping) {
     until = std::min(until, origin_ + std::chrono::milliseconds(deadline));
   }
   until = std::min(until, NextSoundEnd(now));
-  if (until <= now) return;
+  if (until <= now) {
+#ifdef __EMSCRIPTEN__
+    // The page's one thread also renders the sound: a sound waited on reaches
+    // its end only after the browser has had a turn, so the wait takes one.
+    platform::YieldToBrowser();
+#endif
+    return;
+  }
   if (pumping) {
     WaitForEvent(until);
   } else {
@@ -377,6 +384,17 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 #endif
 
 int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+  // On the page the end of the program is told to the page once the host
+  // (declared below, in the nested call) has closed the window and the sound.
+  static bool entered = false;
+  if (!entered) {
+    entered = true;
+    const int status = RunOnRealHost(program, argc, argv);
+    platform::EndOnPage(status);
+    return status;
+  }
+#endif
   platform::PrepareProcess();
   const ParsedHostOptions parsed = ParseHostOptions(argc, argv, std::getenv("RINGCALL_PERIOD"));
   // Asked for the usage or the version, the program prints it and ends, whatever else was given.
