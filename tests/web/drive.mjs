@@ -443,11 +443,11 @@ const sessions = {
     await sleep(1000);
     await tab.keyboard.press('Escape');
     // The keys follow the sounds as the simulator's key script does (the
-    // test gives it the same): C after "saved game", Down and Enter after
+    // test gives it the same): R after "saved game", Down and Enter after
     // "options".
     await waitLoaded(tab, 'savedgame.wav');
     await sleep(500);
-    await tab.keyboard.press('KeyC');
+    await tab.keyboard.press('KeyR');
     // Escape cuts each introduction short; no defence is tried, so the bout is
     // lost. Down while "options" plays goes to the menu's second entry, "save
     // the career and quit", and Enter takes it.

@@ -169,20 +169,21 @@ TEST(WebRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
   ExpectLevelsOfLinux(linux_played, web_played);
 }
 
-// From a loaded save at level 3: C starts a new career, a bout lost without
-// defending, "save the career and quit" (Down, Enter at the menu). After a
-// reload the save is read back and "saved game" offered, and the downloaded
-// file has the bytes the Linux build saves for the same keys.
+// From a loaded save at level 5: R resumes it, a bout lost without defending
+// takes the career back to level 3, "save the career and quit" (Down, Enter
+// at the menu) keeps it. After a reload the save is read back and "saved
+// game" offered (which only a career past level 1 is), and the downloaded file
+// has the bytes the Linux build saves for the same keys.
 TEST(WebRelease, KorluSaveLastsAcrossAReloadWithTheBytesOfLinux) {
   SKIP_WITHOUT_BROWSER();
-  const std::string saved_before = " 3 \r\n";
+  const std::string saved_before = " 5 \r\n";
   TempFolder linux_dir, web_dir;
   std::ofstream(linux_dir.PathOf("korlu.com"), std::ios::binary) << saved_before;
   std::ofstream(web_dir.PathOf("before.com"), std::ios::binary) << saved_before;
   {
     const ChildResult result = SimulateKorlu(RINGCALL_SIMULATE, RINGCALL_PACK_DIR, linux_dir.path(),
                                              "1000 esc\n"
-                                             "once on load savedgame.wav +500 c\n"
+                                             "once on load savedgame.wav +500 r\n"
                                              "once on load options.wav +300 down\n"
                                              "once on load options.wav +600 enter\n",
                                              600000);
