@@ -21,19 +21,8 @@
 # and the web build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-web
-pack=""
-bench=0
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --build) build=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
-    --pack) pack=$(cd "$2" && pwd); shift 2 ;;
-    --bench) bench=1; shift ;;
-    *) echo "usage: $0 [--build DIR] [--pack DIR] [--bench]" >&2; exit 2 ;;
-  esac
-done
-jobs=$(nproc 2>/dev/null || echo 2)
-mkdir -p "$build"
+. "$root/tools/release-build.sh"
+release_arguments "$0" "$root/build-web" "$@"
 for tool in emcmake emcc node zip; do
   command -v "$tool" >/dev/null || { echo "build-web: $tool is missing (tools/setup-debian.sh installs it)" >&2; exit 1; }
 done
@@ -45,46 +34,12 @@ packager=$(dirname "$(readlink -f "$(command -v emcc)")")/tools/file_packager.py
 # emscripten output of this version mistakes for a browser.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 node=(node --no-experimental-fetch)
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-# The SDL subsystems the programs do not use, as in the Windows build.
-source "$root/tools/sdl2-options.sh"
 
-# SDL2: the source of the exact version the Linux build links.
-sdl_version=$(dpkg-query -W -f='${Version}' libsdl2-dev 2>/dev/null || true)
-[ -n "$sdl_version" ] || { echo "build-web: libsdl2-dev is not installed (tools/setup-debian.sh installs it)" >&2; exit 1; }
-sdl=$build/sdl2
-sdl_prefix=$sdl/prefix
-sdl_stamp="$sdl_version ${sdl2_options[*]}"
-if [ "$(cat "$sdl/built-version" 2>/dev/null)" != "$sdl_stamp" ]; then
-  rm -rf "$sdl"
-  mkdir -p "$sdl/fetch"
-  echo "build-web: fetching Debian's SDL2 source $sdl_version"
-  (cd "$sdl/fetch" && apt-get source -qq "libsdl2=$sdl_version" >"$sdl/fetch.log" 2>&1) || {
-    cat "$sdl/fetch.log" >&2
-    echo "build-web: apt-get source failed: apt needs a deb-src entry (tools/setup-debian.sh adds one)" >&2
-    exit 1
-  }
-  source_dir=$(find "$sdl/fetch" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
-  echo "build-web: building SDL2 for the web (static)"
-  # SDL's configure checks take minutes under emscripten; their answers for
-  # emscripten are seeded from the cache file.
-  emcmake cmake -C "$root/cmake/sdl2-emscripten-cache.cmake" -S "$source_dir" -B "$sdl/build" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl_prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
-    -DSDL_TEST=OFF "${sdl2_options[@]}" "${launcher[@]}" >"$sdl/configure.log"
-  cmake --build "$sdl/build" -j "$jobs" >"$sdl/build.log"
-  cmake --install "$sdl/build" >"$sdl/install.log"
-  rm -rf "$sdl/fetch" "$sdl/build"
-  echo "$sdl_stamp" >"$sdl/built-version"
-fi
-
+# SDL's configure checks take minutes under emscripten; their answers for
+# emscripten are seeded from the cache file.
+sdl2_from_debian_source build-web "for the web" emcmake cmake -C "$root/cmake/sdl2-emscripten-cache.cmake"
 # The sound pack: the Linux build's generator makes it; the files are the same everywhere.
-if [ -z "$pack" ]; then
-  cmake -S "$root" -B "$build/native" -DCMAKE_BUILD_TYPE=Release -DRINGCALL_TESTS=OFF \
-    -DRINGCALL_BENCHMARKS=OFF -DRINGCALL_SOUND_PACK=ON "${launcher[@]}" >/dev/null
-  cmake --build "$build/native" -j "$jobs" --target sound_pack
-  pack=$build/native/bin
-fi
+sound_pack_or_generate
 
 # The programs, and the helper that prints their sound lists.
 emcmake cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release \
