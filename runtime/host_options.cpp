@@ -66,8 +66,9 @@ std::string Usage(std::string_view program) {
   const std::string name(program);
   return "Usage: " + name +
          " [--period N]\n"
-         "  --period N   the sound device's period in frames: 256 (the default), 512,\n"
-         "               1024 or 2048; a longer one helps where the sound drops out.\n"
+         "  --period N   the sound device's period in frames: 256, 512, 1024 or 2048\n"
+         "               (" + std::to_string(kDefaultPeriodFrames) +
+         " unless chosen); a longer one helps where the sound drops out.\n"
          "               The environment variable RINGCALL_PERIOD does the same.\n"
          "  --version    print the version and end\n"
          "  --help       print this help and end\n";

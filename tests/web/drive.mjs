@@ -23,8 +23,9 @@
 //
 // Data packages are made again (file_packager; packager=/path/file_packager.py)
 // where a session needs a sound left out or replaced.
-//   gaps         a 3-minute round of korlu: Module.ringcallAudioStats()
-import { execFileSync } from 'node:child_process';
+//   gaps         a 3-minute round of korlu: Module.ringcallAudioStats();
+//                busy=1 keeps one core busy meanwhile
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { serve } from './serve.mjs';
@@ -501,14 +502,21 @@ const sessions = {
     await sleep(3000);
     await tab.keyboard.press('Escape');
     await sleep(Number(options.intro_ms ?? 3000));
+    // busy=1: a second process keeps one of the machine's cores busy
+    // meanwhile, as another program on a player's computer would.
+    const busy = options.busy === '1' ? spawn('sh', ['-c', 'exec yes > /dev/null'], { stdio: 'ignore' }) : null;
     await tab.evaluate(() => window.Module.ringcallResetStats());
     const chords = ['Control+G', 'Shift+G', 'Control+M', 'Control+Y', 'Control+J', 'Shift+J', 'Control+V',
       'Shift+Y', 'Shift+H'];
     const roundMs = Number(options.round_ms ?? 185000);
     const began = Date.now();
-    for (let i = 0; Date.now() - began < roundMs; ++i) {
-      await pressKeys(tab, chords[i % chords.length]);
-      await sleep(900 + (i % 5) * 100);
+    try {
+      for (let i = 0; Date.now() - began < roundMs; ++i) {
+        await pressKeys(tab, chords[i % chords.length]);
+        await sleep(900 + (i % 5) * 100);
+      }
+    } finally {
+      if (busy) busy.kill();
     }
     const stats = await tab.evaluate(() => window.Module.ringcallAudioStats());
     for (const [k, v] of Object.entries(stats)) say(k, v);

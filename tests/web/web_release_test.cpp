@@ -212,12 +212,13 @@ TEST(WebRelease, MissingSoundIsNamedInTheAlertRegion) {
   EXPECT_NE(alert.find("file not found"), std::string::npos) << alert;
 }
 
-// A whole round of korlu with a key every second or so: no audio block the
-// browser asked for came after its playback time.
+// A whole round of korlu with a key every second or so, and a second process
+// keeping one core busy: no audio block the browser asked for came after its
+// playback time.
 TEST(WebRelease, KorluRoundHasNoGapInTheSound) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
-  const ChildResult result = Drive("gaps", out.path(), {}, 600s);
+  const ChildResult result = Drive("gaps", out.path(), {"busy=1"}, 600s);
   EXPECT_EQ(Value(result.out, "state"), "running") << "korlu ended during the round\n" << result.out;
   EXPECT_NE(Value(result.out, "callbacks"), "0") << "no sound was made\n" << result.out;
   EXPECT_EQ(Value(result.out, "late"), "0") << "worst " << Value(result.out, "worstLateMs") << " ms late\n"
