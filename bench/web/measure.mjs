@@ -53,10 +53,10 @@ async function openProgram(browser, server, program, args, data = true) {
   return page;
 }
 
-async function waitFor(page, fn, timeoutMs, what) {
+async function waitFor(page, fn, timeoutMs, what, arg) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const v = await page.evaluate(fn);
+    const v = await page.evaluate(fn, arg);
     if (v) return v;
     if (Date.now() > end) {
       const state = await page.evaluate(() => JSON.stringify({ output: bench.output, reports: bench.reports, exit: bench.exit }));
@@ -113,18 +113,26 @@ async function measureKeys(browser, server) {
   const page = await openProgram(browser, server, o.program, o.args);
   await firstSound(page);
   // The first press ends the introduction; each further one comes out of
-  // silence: the program has sounded nothing for 300 ms.
+  // silence: the program has sounded nothing for 300 ms. The next press waits
+  // for this one's sound, since a press made before it would be taken for the
+  // one that started it.
   await page.keyboard.press(key);
+  const entries = [];
+  let missed = 0;
   for (let i = 0; i < presses; ++i) {
     await waitFor(page, () => performance.now() - Module.ringcallAudioStats().lastSoundMs > 300, 30000, 'silence');
+    const count = await page.evaluate(() => Module.ringcallKeyToSound().length);
     await page.keyboard.press(key);
+    try {
+      entries.push(await waitFor(page, (n) => Module.ringcallKeyToSound()[n], 5000, 'the sound of the key', count));
+    } catch {
+      ++missed;
+    }
   }
-  await sleep(1000);
-  const entries = (await page.evaluate(() => Module.ringcallKeyToSound())).slice(-presses);
   const stats = await page.evaluate(() => Module.ringcallAudioStats());
   const made = entries.map((e) => e.blockMs - e.keyMs).sort((a, b) => a - b);
   const heard = entries.map((e) => e.blockMs - e.keyMs + Math.max(0, e.aheadMs)).sort((a, b) => a - b);
-  console.log(`${o.program} ${o.args ?? ''}: ${entries.length} of ${presses} presses, period ${stats.periodFrames} ` +
+  console.log(`${o.program} ${o.args ?? ''}: ${entries.length} of ${presses} presses (${missed} made no sound), period ${stats.periodFrames} ` +
     `at ${stats.sampleRate} Hz; key to first block holding the sound: median ${quantile(made, 0.5).toFixed(1)} ms, ` +
     `worst ${made[made.length - 1].toFixed(1)} ms; to that block's playback time: median ` +
     `${quantile(heard, 0.5).toFixed(1)} ms, worst ${heard[heard.length - 1].toFixed(1)} ms; ` +
