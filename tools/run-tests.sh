@@ -2,7 +2,7 @@
 # Builds Ringcall twice, with warnings as errors, and runs every test in both
 # builds: once optimised (with the sound pack and its checks, and the release
 # tests: the Debian package, the Windows release cross-built and run under
-# Wine, and, when asked, the web release played in chromium),
+# Wine, and the web release played in chromium),
 # once under AddressSanitizer and UndefinedBehaviorSanitizer; in
 # between, fuzzes the WAV loader briefly. Works without a display or a sound
 # card.
@@ -12,14 +12,16 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGCALL_WERROR=ON
 cmake --build build -j "$jobs"
-# The web release, from the same sources and the sound pack just made, only when
-# asked with RINGCALL_WEB=1: its end-to-end tests in chromium are still being
-# finished, and its first build takes about 20 minutes. The web tests in the
-# build above find it in build-web/ and skip themselves, saying so, without it.
-if [ "${RINGCALL_WEB:-0}" = 1 ] && command -v emcc >/dev/null 2>&1; then
+# The web release, from the same sources and the sound pack just made; the web
+# tests in the build above play it in chromium. Where emcc is missing they skip
+# themselves, saying so. RINGCALL_WEB=0 leaves it out (its first build takes
+# about ten minutes here).
+if [ "${RINGCALL_WEB:-1}" = 0 ]; then
+  echo "web release: not built (RINGCALL_WEB=0), its tests are skipped"
+elif command -v emcc >/dev/null 2>&1; then
   tools/build-web.sh --build build-web --pack build/bin
 else
-  echo "web release: not built, its tests are skipped (RINGCALL_WEB=1 builds and plays it; it needs emcc)"
+  echo "web release: not built (emcc is missing: tools/setup-debian.sh installs it), its tests are skipped"
 fi
 ctest --test-dir build --output-on-failure -j "$jobs"
 
