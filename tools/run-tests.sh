@@ -15,9 +15,9 @@ cmake --build build -j "$jobs"
 # The web release, from the same sources and the sound pack just made; the web
 # tests in the build above play it in chromium. Where emcc is missing they skip
 # themselves, saying so. RINGCALL_WEB=0 leaves it out (its first build takes
-# about ten minutes here).
+# about four minutes here, its tests about six).
 if [ "${RINGCALL_WEB:-1}" = 0 ]; then
-  echo "web release: not built (RINGCALL_WEB=0), its tests are skipped"
+  echo "web release: not built (RINGCALL_WEB=0); its tests skip unless an earlier build is in build-web/"
 elif command -v emcc >/dev/null 2>&1; then
   tools/build-web.sh --build build-web --pack build/bin
 else
