@@ -34,12 +34,7 @@ TEST(DebianPackage, DuophonRunsFromAScratchRoot) {
 
   TempFolder work;
   const std::string recording = work.PathOf("played.raw");
-  ChildRun run;
-  run.argv = {RINGCALL_XVFB_RUN, "-a", "-s", "-screen 0 1024x768x24", launcher};
-  run.set_env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording};
-  run.unset_env = {"SDL_VIDEODRIVER"};
-  run.output_folder = work.path();
-  const ChildResult result = RunChild(run);
+  const ChildResult result = PlayRecordedOnLinux(RINGCALL_XVFB_RUN, launcher, work.path(), recording);
   ASSERT_FALSE(result.timed_out) << result.err;
   EXPECT_TRUE(result.exited && result.status == 0) << result.err;
   EXPECT_EQ(Sides(LoudStretches(ReadRecording(recording))), "LCR");

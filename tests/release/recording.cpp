@@ -105,4 +105,14 @@ ChildResult SimulateKorlu(const std::string& simulate, const std::string& pack, 
   return RunChild(run);
 }
 
+ChildResult PlayRecordedOnLinux(const std::string& xvfb_run, const std::string& program, const std::string& folder,
+                                const std::string& recording) {
+  ChildRun run;
+  run.argv = {xvfb_run, "-a", "-s", "-screen 0 1024x768x24", program};
+  run.set_env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording};
+  run.unset_env = {"SDL_VIDEODRIVER"};
+  run.output_folder = folder;
+  return RunChild(run);
+}
+
 }  // namespace ringcall::testing

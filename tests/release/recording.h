@@ -45,4 +45,10 @@ void ExpectLevelsOfLinux(const std::vector<float>& linux_played, const std::vect
 ChildResult SimulateKorlu(const std::string& simulate, const std::string& pack, const std::string& folder,
                           const std::string& keys, int max_ms);
 
+// Plays the Linux `program` (a path) to its end on a virtual display
+// (`xvfb_run`), with SDL's disk audio driver recording its sound into
+// `recording`, in `folder`.
+ChildResult PlayRecordedOnLinux(const std::string& xvfb_run, const std::string& program, const std::string& folder,
+                                const std::string& recording);
+
 }  // namespace ringcall::testing

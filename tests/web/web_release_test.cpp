@@ -157,12 +157,8 @@ TEST(WebRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
 
   // The Linux build of the same program and pack, recorded by SDL's disk driver.
   const std::string linux_recording = work.PathOf("linux.raw");
-  ChildRun run;
-  run.argv = {RINGCALL_XVFB_RUN, "-a", "-s", "-screen 0 1024x768x24", RINGCALL_LINUX_DUOPHON};
-  run.set_env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + linux_recording};
-  run.unset_env = {"SDL_VIDEODRIVER"};
-  run.output_folder = work.path();
-  const ChildResult linux_run = RunChild(run);
+  const ChildResult linux_run =
+      PlayRecordedOnLinux(RINGCALL_XVFB_RUN, RINGCALL_LINUX_DUOPHON, work.path(), linux_recording);
   ASSERT_EQ(linux_run.status, 0) << linux_run.out << linux_run.err;
   const std::vector<float> linux_played = ReadRecording(linux_recording);
 
