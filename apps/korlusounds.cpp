@@ -1,4 +1,4 @@
-#include "runtime/sdl_host.h"
+#include "runtime/hosts/real/real_host.h"
 #include "utilities/sound_browser.h"
 
 int main(int argc, char** argv) {

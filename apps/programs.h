@@ -8,7 +8,7 @@
 
 #include "career/bot_options.h"
 #include "runtime/program.h"
-#include "runtime/simulation.h"
+#include "runtime/hosts/virtual/simulation.h"
 
 namespace ringcall {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "apps/programs.h"
-#include "runtime/wav_writer.h"
+#include "runtime/audio/wav_writer.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/mixer.h"
+#include "runtime/audio/mixer.h"
 #include "runtime/program.h"
-#include "runtime/sdl_host.h"
-#include "runtime/wav_writer.h"
+#include "runtime/hosts/real/real_host.h"
+#include "runtime/audio/wav_writer.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ std::unique_ptr<ringcall::Program> MakeProbe(ringcall::Runtime& rt) { return std
 
 // Presses Down once per round, at a random moment, and watches the mixer for
 // the first rendered block of the sound the press starts.
-void Drive(ringcall::SdlHost* host) {
+void Drive(ringcall::RealHost* host) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "key_latency_bench: no display\n");
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     options.period_chosen = true;
   }
   g_log = std::vector<Press>(static_cast<std::size_t>(g_presses));
-  ringcall::SdlHost host("key_latency_bench", options);
+  ringcall::RealHost host("key_latency_bench", options);
   WriteBeep(host.ProgramFolder() + "/" + kBeepName);
   std::thread driver;
   // The driver starts once the device is open: the script's first wait marks that.

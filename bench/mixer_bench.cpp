@@ -29,8 +29,8 @@
 #include <AL/alext.h>
 #endif
 
-#include "runtime/mixer.h"
-#include "runtime/resampler.h"
+#include "runtime/audio/mixer.h"
+#include "runtime/audio/resampler.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "runtime/program.h"
-#include "runtime/sdl_host.h"
-#include "runtime/wav_writer.h"
+#include "runtime/hosts/real/real_host.h"
+#include "runtime/audio/wav_writer.h"
 
 namespace {
 

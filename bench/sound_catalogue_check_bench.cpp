@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "apps/programs.h"
-#include "runtime/sound_catalogue_check.h"
-#include "runtime/wav_loader.h"
+#include "runtime/audio/sound_catalogue_check.h"
+#include "runtime/audio/wav_loader.h"
 
 namespace {
 

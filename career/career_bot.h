@@ -11,7 +11,7 @@
 #include "career/bot_options.h"
 #include "career/ruleset.h"
 #include "runtime/random_source.h"
-#include "runtime/simulation.h"
+#include "runtime/hosts/virtual/simulation.h"
 
 namespace ringcall::career {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "runtime/platform.h"
+#include "runtime/platform/platform.h"
 #include "runtime/quoted_value.h"
 
 namespace ringcall::career {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "runtime/failure.h"
-#include "runtime/mixer.h"
+#include "runtime/audio/mixer.h"
 
 namespace ringcall {
 

@@ -7,7 +7,7 @@
 
 #include "runtime/host.h"
 #include "runtime/key_latch.h"
-#include "runtime/player_keys.h"
+#include "runtime/player/player_keys.h"
 #include "runtime/random_source.h"
 #include "runtime/sound_device.h"
 #include "runtime/tick.h"

@@ -4,9 +4,9 @@
 
 #include "runtime/failure.h"
 #include "runtime/host.h"
-#include "runtime/mixer.h"
-#include "runtime/platform.h"
-#include "runtime/wav_loader.h"
+#include "runtime/audio/mixer.h"
+#include "runtime/platform/platform.h"
+#include "runtime/audio/wav_loader.h"
 
 namespace ringcall {
 

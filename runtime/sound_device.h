@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/sound_data.h"
+#include "runtime/audio/sound_data.h"
 #include "runtime/trace.h"
 
 namespace ringcall {

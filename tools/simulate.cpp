@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "apps/programs.h"
-#include "runtime/key_script.h"
-#include "runtime/platform.h"
-#include "runtime/simulation.h"
+#include "runtime/hosts/virtual/key_script.h"
+#include "runtime/platform/platform.h"
+#include "runtime/hosts/virtual/simulation.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "career/bot_options.h"
 #include "runtime/random_source.h"
-#include "runtime/simulation.h"
+#include "runtime/hosts/virtual/simulation.h"
 #include "trainer/trainer_tables.h"
 
 namespace ringcall::trainer {

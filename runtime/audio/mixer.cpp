@@ -1,4 +1,4 @@
-#include "runtime/mixer.h"
+#include "runtime/audio/mixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <utility>
 
-#include "runtime/resampler.h"
+#include "runtime/audio/resampler.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "runtime/sound_data.h"
+#include "runtime/audio/sound_data.h"
 
 namespace ringcall {
 

@@ -1,4 +1,4 @@
-#include "runtime/resampler.h"
+#include "runtime/audio/resampler.h"
 
 #include <cmath>
 #include <numbers>

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/sound_data.h"
+#include "runtime/audio/sound_data.h"
 
 namespace ringcall::resampler {
 

@@ -1,4 +1,4 @@
-#include "runtime/sound_catalogue_check.h"
+#include "runtime/audio/sound_catalogue_check.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "runtime/platform.h"
-#include "runtime/wav_loader.h"
+#include "runtime/platform/platform.h"
+#include "runtime/audio/wav_loader.h"
 
 namespace ringcall {
 

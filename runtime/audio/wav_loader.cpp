@@ -1,6 +1,6 @@
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 
-#include "runtime/resampler.h"
+#include "runtime/audio/resampler.h"
 
 #include <SDL.h>
 
@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "runtime/platform.h"
+#include "runtime/platform/platform.h"
 
 namespace ringcall {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/sound_data.h"
+#include "runtime/audio/sound_data.h"
 
 namespace ringcall {
 

@@ -1,4 +1,4 @@
-#include "runtime/wav_writer.h"
+#include "runtime/audio/wav_writer.h"
 
 #include <algorithm>
 #include <cerrno>

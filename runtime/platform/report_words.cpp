@@ -1,4 +1,4 @@
-#include "runtime/spoken_report.h"
+#include "runtime/platform/reports.h"
 
 namespace ringcall {
 

@@ -1,10 +1,10 @@
-#include "runtime/stale_temporaries.h"
+#include "runtime/platform/stale_temporaries.h"
 
 #include <charconv>
 #include <filesystem>
 #include <string_view>
 
-#include "runtime/platform.h"
+#include "runtime/platform/platform.h"
 
 namespace ringcall::platform {
 

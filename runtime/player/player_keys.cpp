@@ -1,8 +1,8 @@
-#include "runtime/player_keys.h"
+#include "runtime/player/player_keys.h"
 
 #include <algorithm>
 
-#include "runtime/mixer.h"
+#include "runtime/audio/mixer.h"
 #include "runtime/sound_device.h"
 
 namespace ringcall {

@@ -25,8 +25,8 @@
 #include "runtime/host.h"
 #include "runtime/key_latch.h"
 #include "runtime/key_test.h"
-#include "runtime/player_settings.h"
-#include "runtime/sound_data.h"
+#include "runtime/player/player_settings.h"
+#include "runtime/audio/sound_data.h"
 
 namespace ringcall {
 

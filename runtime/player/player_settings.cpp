@@ -1,4 +1,4 @@
-#include "runtime/player_settings.h"
+#include "runtime/player/player_settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "runtime/platform.h"
+#include "runtime/platform/platform.h"
 
 namespace ringcall {
 

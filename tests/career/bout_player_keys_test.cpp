@@ -8,7 +8,7 @@
 
 #include "apps/programs.h"
 #include "career/career_game.h"
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 #include "tests/career/career_fixture.h"
 
 namespace ringcall::testing {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/release/recording.h"
+#include "tests/support/recording.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 

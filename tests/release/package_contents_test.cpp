@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "apps/programs.h"
-#include "tests/release/recording.h"
+#include "tests/support/recording.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 

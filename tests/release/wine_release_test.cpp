@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/release/recording.h"
+#include "tests/support/recording.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
-#include "runtime/virtual_host.h"
+#include "runtime/hosts/virtual/virtual_host.h"
 
 namespace ringcall {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 #include "tests/support/sound_folder.h"
 #include "tools/soundpack/dsp.h"
 #include "tools/soundpack/generate.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 #include "tools/soundpack/manifest.h"
 
 namespace ringcall::soundpack {

@@ -1,4 +1,4 @@
-#include "tests/release/recording.h"
+#include "tests/support/recording.h"
 
 #include <gtest/gtest.h>
 

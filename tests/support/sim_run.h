@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/simulation.h"
+#include "runtime/hosts/virtual/simulation.h"
 #include "runtime/trace.h"
 
 namespace ringcall::testing {

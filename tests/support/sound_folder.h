@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sound_data.h"
+#include "runtime/audio/sound_data.h"
 
 namespace ringcall::testing {
 

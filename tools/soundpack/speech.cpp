@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 
 extern char** environ;
 

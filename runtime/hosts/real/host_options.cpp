@@ -1,4 +1,4 @@
-#include "runtime/host_options.h"
+#include "runtime/hosts/real/host_options.h"
 
 #include "runtime/quoted_value.h"
 

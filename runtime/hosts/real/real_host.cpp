@@ -1,4 +1,4 @@
-#include "runtime/sdl_host.h"
+#include "runtime/hosts/real/real_host.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "runtime/failure.h"
-#include "runtime/platform.h"
-#include "runtime/sdl_keys.h"
-#include "runtime/sound_catalogue_check.h"
-#include "runtime/wav_loader.h"
+#include "runtime/platform/platform.h"
+#include "runtime/hosts/real/sdl_keys.h"
+#include "runtime/audio/sound_catalogue_check.h"
+#include "runtime/audio/wav_loader.h"
 
 namespace ringcall {
 
@@ -56,19 +56,19 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-SdlHost::SdlHost(std::string program_name, HostOptions options)
+RealHost::RealHost(std::string program_name, HostOptions options)
     : program_name_(std::move(program_name)),
       options_(options),
       folder_(platform::ExecutableFolder()),
       speech_(program_name_) {}
 
-SdlHost::~SdlHost() {
+RealHost::~RealHost() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_started_ || audio_started_) SDL_Quit();
 }
 
-void SdlHost::Open() {
+void RealHost::Open() {
   SDL_SetHint(SDL_HINT_APP_NAME, program_name_.c_str());  // the name the sound system shows
   // The window is only ever cleared: a plain framebuffer, no 3D renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -80,7 +80,7 @@ void SdlHost::Open() {
   CheckSoundCatalogue();
 }
 
-void SdlHost::OpenWindow() {
+void RealHost::OpenWindow() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     // Started from a text console or over SSH: nothing could take a key press.
     throw ProgramFailure(std::string("no display to open the window on, so no key can reach the program; "
@@ -124,13 +124,13 @@ void SdlHost::OpenWindow() {
   if (!headless && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) mixer_.SetMuted(true);
 }
 
-bool SdlHost::TryOpenSoundDevice(std::string& error) {
+bool RealHost::TryOpenSoundDevice(std::string& error) {
   SDL_AudioSpec want{};
   want.freq = kWantedRate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
   want.samples = static_cast<Uint16>(options_.period_frames);
-  want.callback = &SdlHost::AudioCallback;
+  want.callback = &RealHost::AudioCallback;
   want.userdata = this;
   SDL_AudioSpec have{};
   // Only the rate may differ: SDL converts any other format, and keeps the
@@ -143,7 +143,7 @@ bool SdlHost::TryOpenSoundDevice(std::string& error) {
   device_ = device;
   period_ = have.samples;
   mixer_.SetDeviceRate(have.freq);
-  mixer_.SetEndListener(&SdlHost::OnSoundEnded, this);
+  mixer_.SetEndListener(&RealHost::OnSoundEnded, this);
   if (options_.period_chosen || have.samples != want.samples) {
     // The player asked for a period, or SDL gave another: say what plays.
     std::fprintf(stderr, "%s: sound device period %d frames (%.1f ms at %d Hz)%s\n", program_name_.c_str(),
@@ -158,7 +158,7 @@ bool SdlHost::TryOpenSoundDevice(std::string& error) {
   return true;
 }
 
-void SdlHost::CheckSoundCatalogue() {
+void RealHost::CheckSoundCatalogue() {
   const std::vector<SoundFileProblem> problems = CheckSoundFiles(folder_, catalogue_);
   if (!problems.empty()) throw ProgramFailure(DescribeSoundFileProblems(problems));
 #ifdef __EMSCRIPTEN__
@@ -168,12 +168,12 @@ void SdlHost::CheckSoundCatalogue() {
 #endif
 }
 
-void SdlHost::AudioCallback(void* self, Uint8* stream, int len) {
-  auto* host = static_cast<SdlHost*>(self);
+void RealHost::AudioCallback(void* self, Uint8* stream, int len) {
+  auto* host = static_cast<RealHost*>(self);
   host->mixer_.Render(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
 }
 
-void SdlHost::OnDeviceRemoved(SDL_AudioDeviceID which) {
+void RealHost::OnDeviceRemoved(SDL_AudioDeviceID which) {
   if (which != device_ || device_ == 0) return;
   // The mixer holds every channel's sound, position, pan, volume, frequency
   // and state; only the device is replaced, so the sounds go on where they were.
@@ -190,7 +190,7 @@ void SdlHost::OnDeviceRemoved(SDL_AudioDeviceID which) {
        false);
 }
 
-void SdlHost::KeepSoundGoing() {
+void RealHost::KeepSoundGoing() {
   if (device_ != 0 || !audio_started_) return;
   const Clock::time_point now = Clock::now();
   // The sounds move on as they would on a muted device, so that waits on
@@ -206,16 +206,16 @@ void SdlHost::KeepSoundGoing() {
   if (!TryOpenSoundDevice(error)) next_device_try_ = now + kDeviceRetry;
 }
 
-void SdlHost::Paint() {
+void RealHost::Paint() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_UpdateWindowSurface(window_);
 }
 
-Tick SdlHost::Now() { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin_).count(); }
+Tick RealHost::Now() { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin_).count(); }
 
-void SdlHost::HandleWindowEvent(const SDL_Event& event) {
+void RealHost::HandleWindowEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) throw ProgramEnded{};  // closing the window ends the program
   if (event.type == SDL_AUDIODEVICEREMOVED) {
     if (event.adevice.iscapture == 0) OnDeviceRemoved(event.adevice.which);
@@ -236,7 +236,7 @@ void SdlHost::HandleWindowEvent(const SDL_Event& event) {
   }
 }
 
-std::optional<KeyDown> SdlHost::NextKey() {
+std::optional<KeyDown> RealHost::NextKey() {
   KeepSoundGoing();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
@@ -249,7 +249,7 @@ std::optional<KeyDown> SdlHost::NextKey() {
   return std::nullopt;
 }
 
-void SdlHost::HandleWindowEventsOnly() {
+void RealHost::HandleWindowEventsOnly() {
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0) HandleWindowEvent(event);
@@ -259,11 +259,11 @@ void SdlHost::HandleWindowEventsOnly() {
   }
 }
 
-void SdlHost::OnSoundEnded(void* self) {
-  static_cast<SdlHost*>(self)->sound_ended_.store(true, std::memory_order_release);
+void RealHost::OnSoundEnded(void* self) {
+  static_cast<RealHost*>(self)->sound_ended_.store(true, std::memory_order_release);
   platform::WakeEventWait();  // Windows: a timed wait on the message queue ends now
 }
-SdlHost::Clock::time_point SdlHost::NextSoundEnd(Clock::time_point now) const {
+RealHost::Clock::time_point RealHost::NextSoundEnd(Clock::time_point now) const {
   const std::int64_t frames = mixer_.FramesUntilNextEnd();
   if (frames < 0) return Clock::time_point::max();
   // The device renders the end within a period of this; a wait that wakes
@@ -272,7 +272,7 @@ SdlHost::Clock::time_point SdlHost::NextSoundEnd(Clock::time_point now) const {
   return now + std::max<Clock::duration>(left, 1ms);
 }
 
-void SdlHost::BetweenPasses(Tick deadline, bool pumping) {
+void RealHost::BetweenPasses(Tick deadline, bool pumping) {
   // The processor is given up until something can change the wait's outcome:
   // its deadline, a key or window event, or the end of a sound, which the
   // mixer can foretell. A waiting program so uses next to no processor, keys
@@ -302,7 +302,7 @@ void SdlHost::BetweenPasses(Tick deadline, bool pumping) {
   }
 }
 
-void SdlHost::WaitForEvent(Clock::time_point until) {
+void RealHost::WaitForEvent(Clock::time_point until) {
   const Clock::duration left = until - Clock::now();
   if (left > kExactStretch) {
     // Whole milliseconds on the event queue, stopping short of the deadline.
@@ -313,7 +313,7 @@ void SdlHost::WaitForEvent(Clock::time_point until) {
   SleepUntil(until);
 }
 
-void SdlHost::WaitForSoundEnd(Clock::time_point until) {
+void RealHost::WaitForSoundEnd(Clock::time_point until) {
   const Clock::time_point now = Clock::now();
   if (now >= next_window_check_) {
     HandleWindowEventsOnly();
@@ -322,7 +322,7 @@ void SdlHost::WaitForSoundEnd(Clock::time_point until) {
   SleepUntil(std::min(until, next_window_check_));
 }
 
-std::string SdlHost::SettingsFile() {
+std::string RealHost::SettingsFile() {
   char* folder = SDL_GetPrefPath("", "Ringcall");
   if (folder == nullptr) {
     Warn(std::string("the volume levels cannot be kept: there is no folder for them (") + SDL_GetError() + ")", false);
@@ -333,11 +333,11 @@ std::string SdlHost::SettingsFile() {
   return path;
 }
 
-std::uint64_t SdlHost::TimeOfDay() {
+std::uint64_t RealHost::TimeOfDay() {
   return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
-void SdlHost::Report(const std::string& line, bool failure, bool box) {
+void RealHost::Report(const std::string& line, bool failure, bool box) {
 #ifdef __EMSCRIPTEN__
   // The page shows the line in its alert region and speaks it.
   (void)box;
@@ -357,12 +357,12 @@ void SdlHost::Report(const std::string& line, bool failure, bool box) {
 }
 
 #ifdef __EMSCRIPTEN__
-void SdlHost::Trace(const TraceEvent& event) {
+void RealHost::Trace(const TraceEvent& event) {
   if (event.kind == TraceEvent::Kind::kLoad) platform::SoundLoaded(std::string(event.text));
 }
 #endif
 
-void SdlHost::ReportFailure(const std::string& message) {
+void RealHost::ReportFailure(const std::string& message) {
   const std::string line = OneLine(message);
   std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
@@ -370,7 +370,7 @@ void SdlHost::ReportFailure(const std::string& message) {
   Report(line, true, true);
 }
 
-void SdlHost::Warn(const std::string& message, bool message_box) {
+void RealHost::Warn(const std::string& message, bool message_box) {
   const std::string line = OneLine(message);
   std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
@@ -403,7 +403,7 @@ int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
     if (parsed.version) std::printf("%s %s\n", program.name, RINGCALL_VERSION);
     return 0;
   }
-  SdlHost host(program.name, parsed.options);
+  RealHost host(program.name, parsed.options);
   if (!parsed.error.empty()) {
     host.ReportFailure(parsed.error);
     return 1;

@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "runtime/host.h"
-#include "runtime/host_options.h"
-#include "runtime/mixer.h"
+#include "runtime/hosts/real/host_options.h"
+#include "runtime/audio/mixer.h"
 #include "runtime/program.h"
-#include "runtime/spoken_report.h"
+#include "runtime/platform/reports.h"
 
 namespace ringcall {
 
-class SdlHost final : public Host {
+class RealHost final : public Host {
  public:
   // `program_name` prefixes failure reports and names the program to the sound system.
-  explicit SdlHost(std::string program_name, HostOptions options = {});
-  ~SdlHost() override;
-  SdlHost(const SdlHost&) = delete;
-  SdlHost& operator=(const SdlHost&) = delete;
+  explicit RealHost(std::string program_name, HostOptions options = {});
+  ~RealHost() override;
+  RealHost(const RealHost&) = delete;
+  RealHost& operator=(const RealHost&) = delete;
 
   void Open() override;
   Tick Now() override;

@@ -1,4 +1,4 @@
-#include "runtime/sdl_keys.h"
+#include "runtime/hosts/real/sdl_keys.h"
 
 namespace ringcall {
 

@@ -1,10 +1,10 @@
-#include "runtime/key_script.h"
+#include "runtime/hosts/virtual/key_script.h"
 
 #include <charconv>
 #include <sstream>
 #include <stdexcept>
 
-#include "runtime/player_keys.h"
+#include "runtime/player/player_keys.h"
 
 namespace ringcall {
 

@@ -1,4 +1,4 @@
-#include "runtime/simulation.h"
+#include "runtime/hosts/virtual/simulation.h"
 
 #include <stdexcept>
 

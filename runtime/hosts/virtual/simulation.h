@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/key_script.h"
+#include "runtime/hosts/virtual/key_script.h"
 #include "runtime/program.h"
-#include "runtime/virtual_host.h"
+#include "runtime/hosts/virtual/virtual_host.h"
 
 namespace ringcall {
 

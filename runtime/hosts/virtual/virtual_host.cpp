@@ -1,8 +1,8 @@
-#include "runtime/virtual_host.h"
+#include "runtime/hosts/virtual/virtual_host.h"
 
 #include <algorithm>
 
-#include "runtime/player_keys.h"
+#include "runtime/player/player_keys.h"
 
 namespace ringcall {
 

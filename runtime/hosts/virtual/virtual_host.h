@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "runtime/host.h"
-#include "runtime/mixer.h"
-#include "runtime/wav_writer.h"
+#include "runtime/audio/mixer.h"
+#include "runtime/audio/wav_writer.h"
 
 namespace ringcall {
 

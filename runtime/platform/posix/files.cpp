@@ -1,6 +1,6 @@
 // Reading and durably replacing files with POSIX calls: shared by the Linux
 // platform and the web platform (whose file system emulates them).
-#include "runtime/posix_files.h"
+#include "runtime/platform/posix/files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <limits>
 
-#include "runtime/platform.h"
-#include "runtime/stale_temporaries.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/stale_temporaries.h"
 
 namespace ringcall::platform::posix {
 

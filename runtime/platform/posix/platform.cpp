@@ -1,8 +1,8 @@
 // The platform layer on Linux and other POSIX systems.
 #include <SDL.h>
 
-#include "runtime/platform.h"
-#include "runtime/posix_files.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/posix/files.h"
 
 namespace ringcall::platform {
 

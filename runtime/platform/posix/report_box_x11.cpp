@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/spoken_report.h"
+#include "runtime/platform/reports.h"
 
 namespace ringcall {
 

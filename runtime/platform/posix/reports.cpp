@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/spoken_report.h"
+#include "runtime/platform/reports.h"
 
 namespace ringcall {
 

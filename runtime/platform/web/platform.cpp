@@ -38,8 +38,8 @@
 #include <SDL.h>
 #include <emscripten.h>
 
-#include "runtime/platform.h"
-#include "runtime/posix_files.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/posix/files.h"
 
 namespace ringcall::platform {
 

@@ -3,7 +3,7 @@
 // report box here.
 #include <emscripten.h>
 
-#include "runtime/spoken_report.h"
+#include "runtime/platform/reports.h"
 
 namespace ringcall {
 

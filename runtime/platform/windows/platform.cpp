@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "runtime/platform.h"
-#include "runtime/stale_temporaries.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/stale_temporaries.h"
 
 namespace ringcall::platform {
 

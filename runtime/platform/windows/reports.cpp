@@ -2,8 +2,8 @@
 // box is the report; no separate speech.
 #include <csignal>
 
-#include "runtime/platform.h"
-#include "runtime/spoken_report.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/reports.h"
 
 namespace ringcall {
 

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "runtime/mixer.h"
-#include "runtime/resampler.h"
+#include "runtime/audio/mixer.h"
+#include "runtime/audio/resampler.h"
 
 namespace ringcall {
 namespace {

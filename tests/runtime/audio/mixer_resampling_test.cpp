@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/mixer.h"
-#include "runtime/resampler.h"
+#include "runtime/audio/mixer.h"
+#include "runtime/audio/resampler.h"
 
 namespace ringcall {
 namespace {

@@ -1,5 +1,5 @@
 // The mixer's play rules and levels, measured on rendered output.
-#include "runtime/mixer.h"
+#include "runtime/audio/mixer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The start-up check of a program's sound catalogue: every file that the
 // loader would refuse is found from its headers alone, all in one report.
-#include "runtime/sound_catalogue_check.h"
+#include "runtime/audio/sound_catalogue_check.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {

@@ -1,6 +1,6 @@
 // The WAV loader: every encoding it accepts decodes to the expected frames and
 // rate; every malformed file is refused with a reason a player can report.
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The player's own keys on a probe program: the pause holds the program's
 // clock and channels, only the leave keys get through it, the keys never reach
 // the program, the help stops at any key, and the levels stay in the settings.
-#include "runtime/player_keys.h"
+#include "runtime/player/player_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/wav_loader.h"
+#include "runtime/audio/wav_loader.h"
 #include "tests/runtime/probe_program.h"
 
 namespace ringcall::testing {

@@ -1,4 +1,4 @@
-#include "runtime/player_settings.h"
+#include "runtime/player/player_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <numbers>
 #include <vector>
 
-#include "runtime/sdl_host.h"
-#include "tests/realhost/fake_speech.h"
+#include "runtime/hosts/real/real_host.h"
+#include "tests/runtime/hosts/real/fake_speech.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 
@@ -69,7 +69,7 @@ class ScopedEnv {
 
 // The device goes away, as an unplugged headset does: SDL's event for it is
 // queued, and the host meets it at its next pumps.
-void LoseDevice(SdlHost& host) {
+void LoseDevice(RealHost& host) {
   SDL_Event removed{};
   removed.type = SDL_AUDIODEVICEREMOVED;
   removed.adevice.which = host.device_id();
@@ -85,7 +85,7 @@ void LoseDevice(SdlHost& host) {
 // Keeps the host's waits and pumps going, as a waiting script does, until
 // `done` or 10 s.
 template <typename Done>
-void PumpUntil(SdlHost& host, Done done) {
+void PumpUntil(RealHost& host, Done done) {
   const Tick limit = host.Now() + 10'000;
   while (!done() && host.Now() < limit) {
     while (host.NextKey()) {
@@ -121,7 +121,7 @@ TEST(SoundDeviceLoss, TheSoundGoesOnFromWhereItWas) {
   const DiskDevice device(before);
   double reopen_ms = 0;
   {
-    SdlHost host("devicetest");
+    RealHost host("devicetest");
     host.Open();
     Mixer& mixer = host.mixer();
     const int voice = PlayRisingToneOnTheLeft(mixer);
@@ -173,7 +173,7 @@ TEST(SoundDeviceLoss, WhileNoneOpensTheSoundsMoveOnAndADeviceIsTriedEverySecond)
   const DiskDevice device(before);
   double silent_seconds = 0;
   {
-    SdlHost host("devicetest");
+    RealHost host("devicetest");
     host.Open();
     Mixer& mixer = host.mixer();
     const int voice = PlayRisingToneOnTheLeft(mixer);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/player_keys.h"
-#include "tests/realhost/fake_speech.h"
+#include "runtime/player/player_keys.h"
+#include "tests/runtime/hosts/real/fake_speech.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 

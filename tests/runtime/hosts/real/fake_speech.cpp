@@ -1,4 +1,4 @@
-#include "tests/realhost/fake_speech.h"
+#include "tests/runtime/hosts/real/fake_speech.h"
 
 #include <cstdlib>
 #include <filesystem>

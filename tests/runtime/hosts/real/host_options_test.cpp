@@ -1,6 +1,6 @@
 // The sound device's period as a player chooses it: command line first, then
 // the environment, else the default.
-#include "runtime/host_options.h"
+#include "runtime/hosts/real/host_options.h"
 
 #include <gtest/gtest.h>
 

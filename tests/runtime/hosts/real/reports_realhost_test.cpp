@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/realhost/fake_speech.h"
+#include "tests/runtime/hosts/real/fake_speech.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
 #include "utilities/speaker_test.h"

@@ -1,6 +1,6 @@
 // Key-downs as SDL reports them, turned into the virtual-key codes and modifier
 // masks the programs latch.
-#include "runtime/sdl_keys.h"
+#include "runtime/hosts/real/sdl_keys.h"
 
 #include <gtest/gtest.h>
 
