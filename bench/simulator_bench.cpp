@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/hosts/virtual/simulation.h"
 #include "runtime/audio/wav_writer.h"
+#include "runtime/hosts/virtual/simulation.h"
 #include "utilities/sound_browser.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "career/bot_options.h"
 #include "career/ruleset.h"
-#include "runtime/random_source.h"
 #include "runtime/hosts/virtual/simulation.h"
+#include "runtime/random_source.h"
 
 namespace ringcall::career {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "runtime/failure.h"
 #include "runtime/audio/mixer.h"
+#include "runtime/failure.h"
 
 namespace ringcall {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "runtime/audio/mixer.h"
+#include "runtime/audio/wav_loader.h"
 #include "runtime/failure.h"
 #include "runtime/host.h"
-#include "runtime/audio/mixer.h"
 #include "runtime/platform/platform.h"
-#include "runtime/audio/wav_loader.h"
 
 namespace ringcall {
 

@@ -17,8 +17,8 @@
 
 #include "apps/programs.h"
 #include "runtime/hosts/virtual/key_script.h"
-#include "runtime/platform/platform.h"
 #include "runtime/hosts/virtual/simulation.h"
+#include "runtime/platform/platform.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "career/bot_options.h"
-#include "runtime/program.h"
 #include "runtime/hosts/virtual/simulation.h"
+#include "runtime/program.h"
 
 namespace ringcall::trainer {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "career/bot_options.h"
-#include "runtime/random_source.h"
 #include "runtime/hosts/virtual/simulation.h"
+#include "runtime/random_source.h"
 #include "trainer/trainer_tables.h"
 
 namespace ringcall::trainer {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "runtime/platform/platform.h"
 #include "runtime/audio/wav_loader.h"
+#include "runtime/platform/platform.h"
 
 namespace ringcall {
 

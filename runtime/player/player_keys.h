@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/audio/sound_data.h"
 #include "runtime/host.h"
 #include "runtime/key_latch.h"
 #include "runtime/key_test.h"
 #include "runtime/player/player_settings.h"
-#include "runtime/audio/sound_data.h"
 
 namespace ringcall {
 

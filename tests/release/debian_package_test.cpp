@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/recording.h"
 #include "tests/support/child_process.h"
+#include "tests/support/recording.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "runtime/runtime.h"
 #include "runtime/hosts/virtual/virtual_host.h"
+#include "runtime/runtime.h"
 
 namespace ringcall {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/recording.h"
 #include "tests/support/child_process.h"
+#include "tests/support/recording.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "runtime/hosts/virtual/key_script.h"
-#include "runtime/program.h"
 #include "runtime/hosts/virtual/virtual_host.h"
+#include "runtime/program.h"
 
 namespace ringcall {
 

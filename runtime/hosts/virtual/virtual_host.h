@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/audio/wav_writer.h"
+#include "runtime/host.h"
 
 namespace ringcall {
 
