@@ -1,5 +1,5 @@
 #include "trainer/draxil.h"
-#include "runtime/hosts/real/real_host.h"
+#include "runtime/hosts/real/run_on_real_host.h"
 
 int main(int argc, char** argv) {
   return ringcall::RunOnRealHost({"draxil", ringcall::trainer::MakeDraxil, ringcall::trainer::DraxilSounds}, argc,

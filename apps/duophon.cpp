@@ -1,4 +1,4 @@
-#include "runtime/hosts/real/real_host.h"
+#include "runtime/hosts/real/run_on_real_host.h"
 #include "utilities/speaker_test.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 #include "career/career_game.h"
-#include "runtime/hosts/real/real_host.h"
+#include "runtime/hosts/real/run_on_real_host.h"
 
 int main(int argc, char** argv) {
   return ringcall::RunOnRealHost({"korlu", ringcall::career::MakeKorlu, ringcall::career::KorluSounds}, argc, argv);

@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "runtime/audio/mixer.h"
-#include "runtime/program.h"
-#include "runtime/hosts/real/real_host.h"
 #include "runtime/audio/wav_writer.h"
+#include "runtime/hosts/real/real_host.h"
+#include "runtime/program.h"
 
 namespace {
 

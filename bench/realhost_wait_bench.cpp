@@ -15,12 +15,6 @@
 //   overshoot [COUNT] [MS]   COUNT (default 1000) timed waits of MS (default 20)
 //                            ms, back to back and begun at random moments,
 //                            pumping and busy; how long past MS each lasted.
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/resource.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -31,9 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/program.h"
-#include "runtime/hosts/real/real_host.h"
 #include "runtime/audio/wav_writer.h"
+#include "runtime/hosts/real/run_on_real_host.h"
+#include "runtime/platform/platform.h"
+#include "runtime/program.h"
 
 namespace {
 
@@ -47,26 +42,8 @@ struct Settings {
 };
 Settings g_settings;
 
-#ifdef _WIN32
-double CpuSeconds() {
-  // Every thread of the process, as on the other systems; in 100 ns units.
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
-  const auto seconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
-}
-#else
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);  // every thread: the script and the audio callback
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-#endif
+// Every thread of the process: the script and the audio callback.
+double CpuSeconds() { return ringcall::platform::ProcessorSeconds(); }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -28,5 +28,5 @@ set(RINGCALL_WEB_PROGRAM_LINK_OPTIONS
 
 function(ringcall_web_program target)
   target_link_options(${target} PRIVATE ${RINGCALL_WEB_PROGRAM_LINK_OPTIONS})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${RINGCALL_WEB_LIBRARY_FUNCS})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${RINGCALL_WEB_LIBRARY_FUNCS} ${RINGCALL_WEB_PLATFORM_JS})
 endfunction()

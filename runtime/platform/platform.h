@@ -1,9 +1,11 @@
 #pragma once
-// What differs between Windows and the POSIX systems, behind one interface:
-// the program's folder, file names and durable file replacement, the process's
-// console and console events, timer resolution, and the message box of a
-// failure report. platform_windows.cpp, platform_posix.cpp and, for the web
-// build, platform_web.cpp implement it; everything else is one code base.
+// What differs between platforms, behind one interface: the program's folder,
+// file names and durable file replacement, the process's console and console
+// events, timer resolution, how a wait sleeps, and what a platform declares of
+// itself (PlatformTraits). Each folder beside this file (posix/, windows/,
+// web/) implements it for one platform, and the build compiles exactly one
+// (RINGCALL_PLATFORM); everything else is one code base. Reports have their
+// own interface, runtime/platform/reports.h.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,16 +13,10 @@
 #include <string>
 #include <string_view>
 
-struct SDL_Window;
-
 namespace ringcall::platform {
 
 // The separator between a folder and a file name, as a player reads a path.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+extern const char kPathSeparator;
 
 // A path held as UTF-8, the way the file system takes it (UTF-16 on Windows,
 // so that folders with names outside the ANSI code page open too).
@@ -30,13 +26,18 @@ inline std::filesystem::path FilePath(std::string_view utf8) {
 
 // Opens the file at the UTF-8 `path` for reading bytes, as std::fopen does
 // (on Windows through its UTF-16 name); nullptr with errno set on failure.
-inline std::FILE* OpenForReading(const std::string& path) {
-#ifdef _WIN32
-  return _wfopen(FilePath(path).c_str(), L"rb");
-#else
-  return std::fopen(path.c_str(), "rb");
-#endif
-}
+std::FILE* OpenForReading(const std::string& path);
+
+// What a platform declares of itself; the hosts read it instead of asking
+// which platform they run on.
+struct PlatformTraits {
+  // The sound device's period in frames when the player chooses none.
+  int default_period_frames;
+  // Whether every sound a program can load is decoded before the first plays,
+  // because the thread that decodes also makes the sound.
+  bool decode_sounds_ahead;
+};
+extern const PlatformTraits kTraits;
 
 // The folder holding the running executable, in UTF-8, without a trailing
 // separator; the current directory when the system cannot tell.
@@ -58,14 +59,6 @@ void WaitForEvent(int ms);
 // Ends a WaitForEvent in progress on another thread, or the next one to begin.
 void WakeEventWait();
 
-#ifdef _WIN32
-// Shows a failure report (or, with `warning`, a problem the program goes on
-// after) in the system's own message box, which screen readers read, and
-// returns when the player has closed it or at once where no box can be shown.
-// (Elsewhere reports are spoken and shown by the real host's report box.)
-void ShowMessageBox(const std::string& title, const std::string& line, bool warning, SDL_Window* owner);
-#endif
-
 // ReadFileStart's answer for a path that names something other than a regular
 // file (or a link to one): a folder, a named pipe, a device.
 inline constexpr int kNotARegularFile = -1;
@@ -78,7 +71,7 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes
 
 // Replaces the file at `path` with `bytes` so that it is never seen half
 // written: a temporary file beside it (one name per process, see
-// runtime/stale_temporaries.h; those that killed writers left are removed
+// runtime/platform/stale_temporaries.h; those that killed writers left are removed
 // first), flushed to the disk, then moved over the old one. Returns an empty
 // string on success, otherwise what failed (the old file is then untouched and
 // the temporary file removed). `before_rename` runs once the temporary file is
@@ -86,25 +79,29 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes
 std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
                                const std::function<void()>& before_rename);
 
-#ifdef __EMSCRIPTEN__
-// A web page runs the program on the browser's one thread, which must be given
-// back to the browser for keys and sound to arrive: these waits yield to it.
-
-// Sleeps until `until`; keys and the sound device go on meanwhile.
+// Sleeps until `until`. On the web the sleep gives the page's one thread
+// back to the browser, which there also delivers the keys and runs the sound.
 void SleepUntil(std::chrono::steady_clock::time_point until);
-// Gives the browser one turn of its event loop (a key, the sound's next
-// block) and comes back: for a wait whose end is already due, which on the
-// page can only come true once the browser has had its turn.
-void YieldToBrowser();
-// The program has ended with `status` and its host has closed the window and
-// the sound: the page is told (Module.onExit), whether main's return comes
-// first or after the program slept.
-void EndOnPage(int status);
-// The sound device has opened with blocks of `period_frames`: from now on the
-// page's audio statistics count its blocks (Module.ringcallAudioStats).
+// A wait whose end is already due: where the program shares its thread with
+// the keys and the sound (the web), they get one turn first, since a sound
+// waited on reaches its end only once the browser has had its turn; elsewhere
+// nothing happens.
+void YieldWhenDue();
+// Runs `program` (the whole of main's work) and returns its status. On the
+// web the page is then told of the end (Module.onExit), once the host has
+// closed the window and the sound, whether main's return comes first or after
+// the program slept.
+int RunToEnd(const std::function<int()>& program);
+// The sound device has opened with blocks of `period_frames`. On the web the
+// page's audio statistics count its blocks from now on
+// (Module.ringcallAudioStats).
 void SoundOutputOpened(int period_frames);
-// The program loaded the sound file `name` (Module.ringcallSoundLoaded).
+// The program loaded the sound file `name`. On the web the page is told
+// (Module.ringcallSoundLoaded).
 void SoundLoaded(const std::string& name);
-#endif
+
+// The processor time that every thread of the process has used so far, in
+// seconds; for measurements.
+double ProcessorSeconds();
 
 }  // namespace ringcall::platform

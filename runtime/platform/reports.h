@@ -1,9 +1,12 @@
 #pragma once
 // Reports a player must know about (a failure that stops the program, a
-// warning it goes on after) are heard as well as shown: spoken through the
-// desktop's speech service, and shown in a box that takes the keyboard focus,
-// closes on Enter or Escape, and never holds the program without end.
-#include <chrono>
+// warning it goes on after) are heard as well as shown, each platform its own
+// way: on Linux spoken through the desktop's speech service and shown in a box
+// that takes the keyboard focus, closes on Enter or Escape, and never holds
+// the program without end; on Windows in the system's message box, which
+// screen readers read; on the web in the page's alert region, which the page
+// also speaks. The host only says what to report.
+#include <memory>
 #include <string>
 
 namespace ringcall {
@@ -11,55 +14,34 @@ namespace ringcall {
 // The words a listener hears for a report line of `program`.
 std::string SpokenReport(const std::string& program, const std::string& line, bool failure);
 
-// Catches SIGTERM and SIGINT for as long as it lives, so that a report in
-// progress can end the program cleanly; the previous handlers come back after.
-class ReportSignals {
- public:
-  ReportSignals();
-  ~ReportSignals();
-  ReportSignals(const ReportSignals&) = delete;
-  ReportSignals& operator=(const ReportSignals&) = delete;
-  // True once SIGTERM or SIGINT arrived.
-  bool requested() const;
-
- private:
-  struct Saved;
-  Saved* saved_;
+// What came of a report.
+struct ReportOutcome {
+  // A box took the keyboard focus and is closed again: the program's window
+  // takes the focus back.
+  bool box_closed = false;
+  // The player asked to end the program while the report was up (SIGTERM or
+  // SIGINT, Ctrl+C in the terminal).
+  bool end_requested = false;
 };
 
-// Speaks lines through speech-dispatcher (loaded at run time, so programs
-// start where it is missing), or, when no speech service answers, through an
-// espeak-ng process that never outlives the program.
-class Speech {
+class Reporter {
  public:
-  explicit Speech(std::string client_name);
-  ~Speech();  // ends a speaking helper process still running
-  Speech(const Speech&) = delete;
-  Speech& operator=(const Speech&) = delete;
+  // `program` names the program in the words of each report.
+  explicit Reporter(std::string program);
+  ~Reporter();  // a report still being spoken is cut short
+  Reporter(const Reporter&) = delete;
+  Reporter& operator=(const Reporter&) = delete;
 
-  // Starts speaking `text`; returns at once.
-  void Say(const std::string& text);
-  // Waits until a helper process has finished speaking, at most `limit`, or
-  // until `signals` reports a request to end.
-  void Finish(std::chrono::milliseconds limit, const ReportSignals& signals);
+  // Reports `line`, a failure that stops the program or a warning. `box` asks
+  // for a box the player closes (every failure asks for one). A failure's
+  // report returns once it has been heard, within a limit, so that the
+  // program ends after it.
+  ReportOutcome Report(const std::string& line, bool failure, bool box);
 
  private:
-  void StopHelper();
-  std::string client_name_;
-  long helper_ = -1;  // process id of the speaking helper; -1: none
+  struct Parts;  // what a platform keeps between reports
+  std::string program_;
+  std::unique_ptr<Parts> parts_;
 };
-
-// Shows `text` in a box captioned `title` that takes the keyboard focus and
-// closes on Enter, Escape or Space, on its close button, after `limit`, or
-// when `signals` reports a request to end. Returns false at once, without
-// waiting, where no box can be shown (no display).
-bool ShowReportBox(const std::string& title, const std::string& text, std::chrono::milliseconds limit,
-                   const ReportSignals& signals);
-
-#ifdef __EMSCRIPTEN__
-// On a web page: hands the report `line` to the page (Module.ringcallReport),
-// which shows it in its alert region and speaks it.
-void ReportOnPage(const std::string& line, bool failure);
-#endif
 
 }  // namespace ringcall

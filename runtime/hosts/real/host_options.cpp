@@ -67,7 +67,8 @@ std::string Usage(std::string_view program) {
   return "Usage: " + name +
          " [--period N]\n"
          "  --period N   the sound device's period in frames: 256, 512, 1024 or 2048\n"
-         "               (" + std::to_string(kDefaultPeriodFrames) +
+         "               (" +
+         std::to_string(platform::kTraits.default_period_frames) +
          " unless chosen); a longer one helps where the sound drops out.\n"
          "               The environment variable RINGCALL_PERIOD does the same.\n"
          "  --version    print the version and end\n"

@@ -6,22 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/platform/platform.h"
+
 namespace ringcall {
 
-// The sound device's period when the player chooses none. On the desktop SDL
-// mixes on an audio thread of its own, and 256 frames (5.3 ms at 48 kHz) keep
-// a key's sound close to the key. In a browser SDL's blocks are made on the
-// page's main thread between the page's other work: at 256 frames some come
-// after their playback time, a dropout, and 1024 frames leave a margin for
-// slower computers and for a screen reader's work on the same thread.
-#ifdef __EMSCRIPTEN__
-inline constexpr int kDefaultPeriodFrames = 1024;
-#else
-inline constexpr int kDefaultPeriodFrames = 256;
-#endif
-
 struct HostOptions {
-  int period_frames = kDefaultPeriodFrames;
+  // The platform's own period unless the player chooses one.
+  int period_frames = platform::kTraits.default_period_frames;
   bool period_chosen = false;  // given by the player rather than the default
 };
 

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string_view>
-#include <thread>
 
-#include "runtime/failure.h"
-#include "runtime/platform/platform.h"
-#include "runtime/hosts/real/sdl_keys.h"
 #include "runtime/audio/sound_catalogue_check.h"
 #include "runtime/audio/wav_loader.h"
+#include "runtime/failure.h"
+#include "runtime/hosts/real/run_on_real_host.h"
+#include "runtime/hosts/real/sdl_keys.h"
+#include "runtime/platform/platform.h"
 
 namespace ringcall {
 
@@ -29,23 +29,6 @@ constexpr std::chrono::milliseconds kExactStretch = 2ms;
 constexpr std::chrono::milliseconds kBusyWindowCheck = 10ms;
 // While no sound device is open, another is tried this often.
 constexpr std::chrono::milliseconds kDeviceRetry = 1000ms;
-#ifndef __EMSCRIPTEN__  // a web page shows and speaks reports itself
-// A report box closes by itself after this long at the latest.
-constexpr std::chrono::milliseconds kReportBoxLimit = 60s;
-// A failure's spoken report may take this long to finish before the program ends.
-constexpr std::chrono::milliseconds kReportSpeechLimit = 20s;
-#endif
-
-// Sleeps until `until`. On a web page the sleep gives the page's one thread
-// back to the browser, which there also runs the sound and delivers the keys.
-void SleepUntil(std::chrono::steady_clock::time_point until) {
-#ifdef __EMSCRIPTEN__
-  platform::SleepUntil(until);
-#else
-  std::this_thread::sleep_until(until);
-#endif
-}
-
 // Reports are one line: line breaks inside a platform's message become spaces.
 std::string OneLine(std::string text) {
   std::replace_if(
@@ -60,7 +43,7 @@ RealHost::RealHost(std::string program_name, HostOptions options)
     : program_name_(std::move(program_name)),
       options_(options),
       folder_(platform::ExecutableFolder()),
-      speech_(program_name_) {}
+      reporter_(program_name_) {}
 
 RealHost::~RealHost() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -151,9 +134,7 @@ bool RealHost::TryOpenSoundDevice(std::string& error) {
                  have.samples != want.samples ? (", asked for " + std::to_string(want.samples)).c_str() : "");
     std::fflush(stderr);
   }
-#ifdef __EMSCRIPTEN__
   platform::SoundOutputOpened(period_);
-#endif
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -161,11 +142,12 @@ bool RealHost::TryOpenSoundDevice(std::string& error) {
 void RealHost::CheckSoundCatalogue() {
   const std::vector<SoundFileProblem> problems = CheckSoundFiles(folder_, catalogue_);
   if (!problems.empty()) throw ProgramFailure(DescribeSoundFileProblems(problems));
-#ifdef __EMSCRIPTEN__
-  // The page's one thread also makes the sound: every sound is decoded now,
-  // before the first plays, so that none decodes in the middle of a bout.
-  for (const std::string& name : catalogue_) DecodeAhead(folder_ + platform::kPathSeparator + name);
-#endif
+  // Where the thread that decodes also makes the sound, every sound is
+  // decoded now, before the first plays, so that none decodes in the middle
+  // of a bout.
+  if (platform::kTraits.decode_sounds_ahead) {
+    for (const std::string& name : catalogue_) DecodeAhead(folder_ + platform::kPathSeparator + name);
+  }
 }
 
 void RealHost::AudioCallback(void* self, Uint8* stream, int len) {
@@ -288,11 +270,7 @@ void RealHost::BetweenPasses(Tick deadline, bool pumping) {
   }
   until = std::min(until, NextSoundEnd(now));
   if (until <= now) {
-#ifdef __EMSCRIPTEN__
-    // The page's one thread also renders the sound: a sound waited on reaches
-    // its end only after the browser has had a turn, so the wait takes one.
-    platform::YieldToBrowser();
-#endif
+    platform::YieldWhenDue();
     return;
   }
   if (pumping) {
@@ -310,7 +288,7 @@ void RealHost::WaitForEvent(Clock::time_point until) {
     platform::WaitForEvent(static_cast<int>(ms));
     return;
   }
-  SleepUntil(until);
+  platform::SleepUntil(until);
 }
 
 void RealHost::WaitForSoundEnd(Clock::time_point until) {
@@ -319,7 +297,7 @@ void RealHost::WaitForSoundEnd(Clock::time_point until) {
     HandleWindowEventsOnly();
     next_window_check_ = now + kBusyWindowCheck;
   }
-  SleepUntil(std::min(until, next_window_check_));
+  platform::SleepUntil(std::min(until, next_window_check_));
 }
 
 std::string RealHost::SettingsFile() {
@@ -338,29 +316,18 @@ std::uint64_t RealHost::TimeOfDay() {
 }
 
 void RealHost::Report(const std::string& line, bool failure, bool box) {
-#ifdef __EMSCRIPTEN__
-  // The page shows the line in its alert region and speaks it.
-  (void)box;
-  ReportOnPage(line, failure);
-#else
-  ReportSignals signals;  // SIGTERM and SIGINT end the report, and so the program
-  speech_.Say(SpokenReport(program_name_, line, failure));
-  const bool shown = box && ShowReportBox(program_name_, line, kReportBoxLimit, signals);
-  if (failure) speech_.Finish(kReportSpeechLimit, signals);  // heard before the program ends
-  if (signals.requested() && !failure) throw ProgramEnded{};
-  if (shown && !failure && window_ != nullptr) {
+  const ReportOutcome outcome = reporter_.Report(line, failure, box);
+  if (outcome.end_requested && !failure) throw ProgramEnded{};
+  if (outcome.box_closed && !failure && window_ != nullptr) {
     // The program goes on: the keyboard focus comes back from the box to its window.
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
   }
-#endif
 }
 
-#ifdef __EMSCRIPTEN__
 void RealHost::Trace(const TraceEvent& event) {
   if (event.kind == TraceEvent::Kind::kLoad) platform::SoundLoaded(std::string(event.text));
 }
-#endif
 
 void RealHost::ReportFailure(const std::string& message) {
   const std::string line = OneLine(message);
@@ -383,18 +350,9 @@ void RealHost::Warn(const std::string& message, bool message_box) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
-int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
-#ifdef __EMSCRIPTEN__
-  // On the page the end of the program is told to the page once the host
-  // (declared below, in the nested call) has closed the window and the sound.
-  static bool entered = false;
-  if (!entered) {
-    entered = true;
-    const int status = RunOnRealHost(program, argc, argv);
-    platform::EndOnPage(status);
-    return status;
-  }
-#endif
+namespace {
+
+int RunToEnd(const RealProgram& program, int argc, char** argv) {
   platform::PrepareProcess();
   const ParsedHostOptions parsed = ParseHostOptions(argc, argv, std::getenv("RINGCALL_PERIOD"));
   // Asked for the usage or the version, the program prints it and ends, whatever else was given.
@@ -410,6 +368,14 @@ int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
   }
   if (program.sounds != nullptr) host.SetSoundCatalogue(program.sounds());
   return RunProgram(host, program.make);
+}
+
+}  // namespace
+
+int RunOnRealHost(const RealProgram& program, int argc, char** argv) {
+  // The host lives inside: it has closed the window and the sound by the time
+  // the platform hears of the end.
+  return platform::RunToEnd([&] { return RunToEnd(program, argc, argv); });
 }
 
 }  // namespace ringcall

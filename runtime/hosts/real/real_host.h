@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/audio/mixer.h"
 #include "runtime/host.h"
 #include "runtime/hosts/real/host_options.h"
-#include "runtime/audio/mixer.h"
-#include "runtime/program.h"
 #include "runtime/platform/reports.h"
+#include "runtime/program.h"
 
 namespace ringcall {
 
@@ -35,11 +35,9 @@ class RealHost final : public Host {
   // ~/.local/share/Ringcall/ on Linux, %APPDATA%\Ringcall\ on Windows.
   std::string SettingsFile() override;
   Mixer& mixer() override { return mixer_; }
-#ifdef __EMSCRIPTEN__
-  // Tells the page of each sound loaded (Module.ringcallSoundLoaded): there the
-  // sounds are decoded ahead, so the file is not opened again when one loads.
+  // Tells the platform of each sound loaded (on the web, the page, where the
+  // sounds are decoded ahead and the file is not opened again when one loads).
   void Trace(const TraceEvent& event) override;
-#endif
   void ReportFailure(const std::string& message) override;
   void Warn(const std::string& message, bool message_box) override;
 
@@ -66,7 +64,8 @@ class RealHost final : public Host {
   // While no device is open: the sounds move on as if heard, and a device is
   // tried again every second.
   void KeepSoundGoing();
-  // Speaks and shows a report; a failure's report also waits for its speech.
+  // Reports a line the platform's way; the window takes the keyboard focus
+  // back from a report box closed.
   void Report(const std::string& line, bool failure, bool box);
   // Clears the window to black: nothing is drawn on it.
   void Paint();
@@ -88,7 +87,7 @@ class RealHost final : public Host {
   HostOptions options_;
   std::string folder_;
   std::vector<std::string> catalogue_;
-  Speech speech_;
+  Reporter reporter_;
   Clock::time_point origin_ = Clock::now();  // tick 0
   Clock::time_point next_window_check_{};    // busy waits look at window events this often
   Mixer mixer_{48000};
@@ -102,16 +101,5 @@ class RealHost final : public Host {
   Clock::time_point silent_until_{};
   Clock::time_point next_device_try_{};
 };
-
-// What the real host needs to know of a program at start-up.
-struct RealProgram {
-  const char* name;                      // prefixes reports; names the program to the sound system
-  ProgramFactory make;                   // the program itself
-  std::vector<std::string> (*sounds)();  // every sound file it can load; nullptr: none known
-};
-
-// Runs `program` on the real host with the process's command line: the entry
-// point of every program.
-int RunOnRealHost(const RealProgram& program, int argc, char** argv);
 
 }  // namespace ringcall

@@ -6,6 +6,14 @@
 
 namespace ringcall::platform {
 
+const char kPathSeparator = '/';
+
+// SDL mixes on an audio thread of its own, and 256 frames (5.3 ms at 48 kHz)
+// keep a key's sound close to the key.
+const PlatformTraits kTraits{.default_period_frames = 256, .decode_sounds_ahead = false};
+
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 std::string ExecutableFolder() {
   if (char* base = SDL_GetBasePath()) {
     std::string folder(base);
@@ -34,5 +42,7 @@ std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
                                const std::function<void()>& before_rename) {
   return posix::ReplaceFileDurably(path, bytes, before_rename);
 }
+
+double ProcessorSeconds() { return posix::ProcessorSeconds(); }
 
 }  // namespace ringcall::platform

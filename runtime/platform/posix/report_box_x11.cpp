@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/platform/reports.h"
+#include "runtime/platform/posix/report_box.h"
 
 namespace ringcall {
 

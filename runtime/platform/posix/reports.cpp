@@ -1,4 +1,7 @@
-// Speech and signals for reports on Linux and other POSIX systems.
+// Reports on Linux and other POSIX systems: spoken through speech-dispatcher
+// (loaded at run time, so programs start where it is missing) or, when no
+// speech service answers, through an espeak-ng process that never outlives the
+// program; and shown in the report box.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/platform/posix/report_box.h"
 #include "runtime/platform/reports.h"
 
 namespace ringcall {
@@ -21,6 +25,11 @@ namespace ringcall {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A report box closes by itself after this long at the latest.
+constexpr std::chrono::milliseconds kReportBoxLimit = 60s;
+// A failure's spoken report may take this long to finish before the program ends.
+constexpr std::chrono::milliseconds kReportSpeechLimit = 20s;
 
 volatile sig_atomic_t g_end_requested = 0;
 
@@ -110,6 +119,26 @@ long SpawnEspeak(const std::string& text) {
   _exit(127);
 }
 
+// Speaks lines through speech-dispatcher, or through an espeak-ng helper.
+class Speech {
+ public:
+  explicit Speech(std::string client_name) : client_name_(std::move(client_name)) {}
+  ~Speech() { StopHelper(); }  // ends a speaking helper process still running
+  Speech(const Speech&) = delete;
+  Speech& operator=(const Speech&) = delete;
+
+  // Starts speaking `text`; returns at once.
+  void Say(const std::string& text);
+  // Waits until a helper process has finished speaking, at most `limit`, or
+  // until `signals` reports a request to end.
+  void Finish(std::chrono::milliseconds limit, const ReportSignals& signals);
+
+ private:
+  void StopHelper();
+  std::string client_name_;
+  long helper_ = -1;  // process id of the speaking helper; -1: none
+};
+
 }  // namespace
 
 struct ReportSignals::Saved {
@@ -134,10 +163,6 @@ ReportSignals::~ReportSignals() {
 }
 
 bool ReportSignals::requested() const { return g_end_requested != 0; }
-
-Speech::Speech(std::string client_name) : client_name_(std::move(client_name)) {}
-
-Speech::~Speech() { StopHelper(); }
 
 void Speech::Say(const std::string& text) {
   if (SayThroughSpeechDispatcher(client_name_, text)) return;
@@ -169,6 +194,23 @@ void Speech::StopHelper() {
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+}
+
+struct Reporter::Parts {
+  explicit Parts(const std::string& program) : speech(program) {}
+  Speech speech;
+};
+
+Reporter::Reporter(std::string program) : program_(std::move(program)), parts_(std::make_unique<Parts>(program_)) {}
+
+Reporter::~Reporter() = default;
+
+ReportOutcome Reporter::Report(const std::string& line, bool failure, bool box) {
+  ReportSignals signals;  // SIGTERM and SIGINT end the report, and so the program
+  parts_->speech.Say(SpokenReport(program_, line, failure));
+  const bool shown = box && ShowReportBox(program_, line, kReportBoxLimit, signals);
+  if (failure) parts_->speech.Finish(kReportSpeechLimit, signals);  // heard before the program ends
+  return {.box_closed = shown, .end_requested = signals.requested()};
 }
 
 }  // namespace ringcall

@@ -16,6 +16,12 @@
 
 namespace ringcall::platform {
 
+const char kPathSeparator = '\\';
+
+// SDL mixes on an audio thread of its own, and 256 frames (5.3 ms at 48 kHz)
+// keep a key's sound close to the key.
+const PlatformTraits kTraits{.default_period_frames = 256, .decode_sounds_ahead = false};
+
 namespace {
 
 std::wstring Wide(std::string_view utf8) { return FilePath(utf8).wstring(); }
@@ -127,12 +133,7 @@ void PrepareProcess() {
   timeBeginPeriod(1);
 }
 
-void ShowMessageBox(const std::string& title, const std::string& line, bool warning, SDL_Window* /*owner*/) {
-  // The system's own box, which every screen reader reads: its title, icon
-  // and text are spoken when it takes the focus; Enter or Escape closes it.
-  MessageBoxW(nullptr, Wide(line).c_str(), Wide(title).c_str(),
-              MB_OK | (warning ? MB_ICONWARNING : MB_ICONERROR) | MB_SETFOREGROUND | MB_TOPMOST);
-}
+std::FILE* OpenForReading(const std::string& path) { return _wfopen(Wide(path).c_str(), L"rb"); }
 
 int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes) {
   bytes.clear();
@@ -201,6 +202,16 @@ std::string ReplaceFileDurably(const std::string& path, std::string_view bytes,
     return fail("cannot replace " + path);
   }
   return {};
+}
+
+double ProcessorSeconds() {
+  // Every thread of the process, as on the other systems; in 100 ns units.
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  const auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
 }
 
 }  // namespace ringcall::platform
