@@ -220,12 +220,13 @@ TEST(WindowsRelease, DraxilOpensThePunchScanAndLeavesOnShiftEscape) {
 }
 
 // A missing sound: the report names the file in one line on stderr and in the
-// system's message box, which a player closes with Enter (as here); then the
-// program ends with a non-zero status.
+// system's message box, captioned as the other systems speak it ("duophon has
+// stopped"), which a player closes with Enter (as here); then the program
+// ends with a non-zero status.
 constexpr const char* kMissingSoundSession = R"sh(
 "$1" "$2" 2>"$3" &
 program=$!
-box=$(find_window '^duophon$')
+box=$(find_window '^duophon has stopped$')
 echo "box=$box"
 xdotool windowfocus --sync "$box" 2>/dev/null
 sleep 0.5
@@ -249,6 +250,59 @@ TEST(WindowsRelease, MissingSoundIsReportedInOneLineAndAMessageBox) {
   EXPECT_EQ(lines[0].rfind("duophon: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("\\left.wav"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("file not found"), std::string::npos) << lines[0];
+}
+
+// korlu cannot save (its save file is a folder): after the bout, "save the
+// career and fight on" brings a warning box captioned "korlu warning", with
+// the warning icon; Enter closes it, the game goes on, and Ctrl+X leaves.
+constexpr const char* kFailedSaveSession = R"sh(
+cd "$3"
+"$1" "$2" 2>err.txt &
+program=$!
+window=$(find_window '^Form1$')
+echo "window=$window"
+xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 1.5
+# Escape skips the title and the bout's introduction; Enter, once the menu is
+# there, saves. The box is looked for after each Enter, before the next key.
+box=""
+rounds=0
+while [ -z "$box" ] && [ "$rounds" -lt 200 ]; do
+  sleep 0.3; xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.4
+  box=$(xdotool search --onlyvisible --name '^korlu warning$' 2>/dev/null | head -n 1)
+  rounds=$((rounds + 1))
+done
+echo "box=$box"
+xdotool windowfocus --sync "$box" 2>/dev/null
+sleep 0.5
+xdotool key Return
+sleep 2
+xdotool key ctrl+x
+wait_for "$program" 60
+)sh";
+
+TEST(WindowsRelease, FailedSaveIsAWarningBoxAndTheGameGoesOn) {
+  SKIP_WITHOUT_WINE();
+  TempFolder dir;
+  fs::create_directory(dir.PathOf("korlu.com"));
+  // Wine's trace of the images it loads tells the box's icon: the system's
+  // warning icon (IDI_WARNING, 0x7f03) rather than the error's (IDI_HAND, 0x7f01).
+  const ChildResult result =
+      RunSession(kFailedSaveSession, {kRelease + "/korlu.exe", dir.path()},
+                 {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.PathOf("played.raw"), "WINEDEBUG=-all,+resource"},
+                 dir.path(), 480s);
+  ASSERT_FALSE(result.timed_out) << result.out << result.err;
+  EXPECT_NE(Value(result.out, "box"), "") << "no warning box\n" << result.out << result.err;
+  EXPECT_EQ(Value(result.out, "status"), "0") << "the game did not go on to leave on Ctrl+X\n" << result.out;
+  const std::string trace = ReadAll(dir.PathOf("err.txt"));
+  EXPECT_NE(trace.find("LoadImageW (0000000000000000,#7f03,1,"), std::string::npos) << "no warning icon";
+  EXPECT_EQ(trace.find("LoadImageW (0000000000000000,#7f01,1,"), std::string::npos) << "an error icon";
+  std::vector<std::string> reports;
+  for (const std::string& line : Lines(trace)) {
+    if (line.rfind("korlu: ", 0) == 0) reports.push_back(line);
+  }
+  ASSERT_FALSE(reports.empty()) << trace.substr(0, 2000);
+  EXPECT_NE(reports.back().find("The career could not be saved"), std::string::npos) << reports.back();
 }
 
 }  // namespace
