@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev                # the WAV fuzz target (libFuzzer)
   clang-format clang-tidy                 # the tree's style (tools/format.sh) and its static checks (.clang-tidy)
   espeak-ng flite sox                     # the sound pack: voices (sox for checking by ear)
+  festival festvox-us-slt-hts             # the sound pack: the guide's voice (festival's HTS voice of slt, understood best)
   python3 pocketsphinx pocketsphinx-en-us pocketsphinx-testdata  # the pack's intelligibility benchmark
   xvfb xauth xdotool                      # the real-host tests without a display: virtual display, typed keys
   libxtst-dev                             # the key-latency benchmark sends its keys through XTest

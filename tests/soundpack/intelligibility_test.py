@@ -1,8 +1,9 @@
 """The intelligibility benchmark's scoring: what counts as a word heard right.
 
 The recogniser itself is not run here; these check the parts that decide the
-figures: text brought to one form, the word alignment, the manifest reading
-and which files count as numbers and round calls.
+figures: text brought to one form, words compared by how they sound, the word
+alignment, the manifest reading and which files count as numbers and round
+calls.
 """
 
 import importlib.machinery
@@ -19,14 +20,55 @@ bench = importlib.util.module_from_spec(spec)
 loader.exec_module(bench)
 
 
+# A few lines of the recogniser's dictionary: first pronunciations, and
+# variants (marked (2)) that must not make two words alike.
+DICTIONARY = """\
+are AA R
+are(2) ER
+control K AH N T R OW L
+defence D IH F EH N S
+defense D IH F EH N S
+em EH M
+f EH F
+f. EH F
+go G OW
+help HH EH L P
+is IH Z
+keys K IY Z
+m EH M
+nine N AY N
+no N OW
+on AA N
+one W AH N
+or AO R
+or(2) ER
+press P R EH S
+r AA R
+this DH IH S
+to T UW
+to(2) T IH
+too T UW
+two T UW
+won W AH N
+"""
+
+
+def load_fixture_dictionary():
+    with tempfile.NamedTemporaryFile("w", suffix=".dict", delete=False) as f:
+        f.write(DICTIONARY)
+    try:
+        return bench.load_dictionary(f.name)
+    finally:
+        os.unlink(f.name)
+
+
 class Normalise(unittest.TestCase):
     def test_the_same_words_written_two_ways_compare_equal(self):
         cases = [
             ("digits and number words", "Press 7, 8 or 10", "press seven eight or ten"),
             ("two-digit numbers", "round 12, level 21", "round twelve level twenty one"),
-            ("a key named by its letter", "Control M.", "control em"),
+            ("a key named with a digit", "F1", "f one"),
             ("punctuation and case", "Ten! You're out!", "ten you're out"),
-            ("British and American spelling", "a good defence", "a good defense"),
             ("recogniser markers", "<s> nine(2) [NOISE] </s>", "nine"),
             ("hyphens split words", "cold-hearted", "cold hearted"),
             ("a compound the recogniser has as two words", "Uppercut.", "upper cut"),
@@ -35,9 +77,54 @@ class Normalise(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(bench.normalise(written), bench.normalise(heard))
 
-    def test_different_words_stay_different(self):
-        self.assertNotEqual(bench.normalise("nine"), bench.normalise("no i'm"))
-        self.assertNotEqual(bench.normalise("Control M"), bench.normalise("cantrell and"))
+
+class AsHeard(unittest.TestCase):
+    def setUp(self):
+        self.dictionary = load_fixture_dictionary()
+
+    def heard(self, text):
+        return bench.as_heard(bench.normalise(text), self.dictionary)
+
+    def test_words_that_sound_the_same_compare_equal(self):
+        cases = [
+            ("a key named by its letter", "Control M.", "control em"),
+            ("a key letter heard as a word", "Press R", "press are"),
+            ("a number heard as a word that sounds the same", "Press F2 to go on", "press f. to too go on"),
+            ("British and American spelling", "a good defence", "a good defense"),
+        ]
+        for name, written, heard in cases:
+            with self.subTest(name):
+                self.assertEqual(self.heard(written), self.heard(heard))
+
+    def test_words_that_sound_different_stay_different(self):
+        cases = [
+            ("another word", "nine", "no"),
+            ("alike only in a variant pronunciation", "are", "or"),
+            ("a word the dictionary lacks against one it has", "nein", "nine"),
+        ]
+        for name, written, heard in cases:
+            with self.subTest(name):
+                self.assertNotEqual(self.heard(written), self.heard(heard))
+
+
+class Score(unittest.TestCase):
+    def test_counts_only_the_words_the_recogniser_can_know(self):
+        # "Korlu", a name of the games, is not in its dictionary: whatever it
+        # makes of it costs nothing beyond one word, and it is not counted.
+        items = [("korluhelp", "guide", "flite slt", "Korlu keys. F1 is this help.")]
+        cases = [
+            ("heard right", "keys f one is this help", 0),
+            ("the name heard as one word", "core keys f one is this help", 0),
+            ("the name heard as two words", "core lou keys f. won is this help", 1),
+            ("a known word missed", "core keys f one this help", 1),
+        ]
+        for name, heard, errors in cases:
+            with self.subTest(name):
+                [r] = bench.score(items, {"clean/korluhelp": heard, "crowd/korluhelp": ""},
+                                  load_fixture_dictionary())
+                self.assertEqual(r["words"], 6)
+                self.assertEqual(r["clean"], errors)
+                self.assertEqual(r["crowd"], 6)
 
 
 class EditDistance(unittest.TestCase):
@@ -49,10 +136,17 @@ class EditDistance(unittest.TestCase):
             ("words added", "nine", "no i'm", 2),
             ("a word missed in the middle", "drop your left arm", "drop left arm", 1),
             ("both sides empty", "", "", 0),
+            # "*" is a word the recogniser cannot know.
+            ("an unknowable word takes any one word", "the * keys", "the core keys", 0),
+            ("or none", "the * keys", "the keys", 0),
+            ("but not two", "the * keys", "the core lou keys", 1),
+            ("and the words around it still count", "* keys", "core lou", 1),
+            ("at the start of nothing heard", "* keys", "", 1),
         ]
         for name, ref, hyp, errors in cases:
             with self.subTest(name):
-                self.assertEqual(bench.edit_distance(ref.split(), hyp.split()), errors)
+                target = [None if w == "*" else w for w in ref.split()]
+                self.assertEqual(bench.edit_distance(target, hyp.split()), errors)
 
 
 class Manifest(unittest.TestCase):
