@@ -1,9 +1,15 @@
-// Measures the web release in Debian's chromium (headless, through the test
-// driver's puppeteer-core and static server in tests/web/), on a bare harness
-// page (bench/web/harness.html) served beside the release's files. Prints
-// figures; asserts nothing.
+// Measures the web release in a browser (through the test driver's
+// browsers and static server in tests/web/: Debian's chromium by default), on
+// a bare harness page (bench/web/harness.html) served beside the release's
+// files. Prints figures; asserts nothing.
 //
 //   node bench/web/measure.mjs MODE --dir build-web/ringcall-<version>-web [options]
+//
+//   --engine E     chromium, firefox or webkit (webkit under xvfb-run)
+//   --latency L    the audio context's latency hint: interactive, playback,
+//                  or seconds (0 asks for the least the browser gives)
+//   --output sdl   SDL's sound on the page's main thread instead of the
+//                  audio worklet
 //
 //   start  --program P [--runs N]           Start to the first block holding sound
 //   gaps   --program P [--seconds S] [--busy] [--keys K]
@@ -28,7 +34,7 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const { serve } = await import(path.join(root, 'tests/web/serve.mjs'));
-const { launch } = await import(path.join(root, 'tests/web/browser.mjs'));
+const { launch, startPulse } = await import(path.join(root, 'tests/web/browser.mjs'));
 
 // MODE, then --name value pairs; --busy stands alone.
 function options(argv) {
@@ -47,8 +53,10 @@ const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q 
 async function openProgram(browser, server, program, args, data = true) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
-  const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0' });
+  const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0', latency: o.latency ?? '',
+    output: o.output ?? '' });
   await page.goto(`${server.url}harness.html?${query}`);
+  if (o.engine === 'firefox') await page.click('#app'); // a click: BiDi's keys make no user gesture
   await page.evaluate(() => benchStart());
   return page;
 }
@@ -98,9 +106,12 @@ async function measureGaps(browser, server) {
     }
     const stats = await page.evaluate(() => Module.ringcallAudioStats());
     const exit = await page.evaluate(() => bench.exit);
-    console.log(`${o.program} ${o.args ?? ''}${o.busy ? ' (one core busy)' : ''}: ${seconds} s, ` +
-      `${stats.callbacks} blocks of ${stats.periodFrames} frames at ${stats.sampleRate} Hz, ` +
-      `${stats.late} late, worst ${stats.worstLateMs.toFixed(1)} ms late` +
+    console.log(`${o.engine ?? 'chromium'} ${o.program} ${o.args ?? ''} latency hint ${o.latency ?? 'default'}` +
+      `${o.busy ? ' (one core busy)' : ''}: ${seconds} s, ${stats.output}, ` +
+      `${stats.callbacks} blocks of ${stats.periodFrames} frames at ${stats.sampleRate} Hz, ${stats.late} late` +
+      (stats.worstLateMs !== undefined ? `, worst ${stats.worstLateMs.toFixed(1)} ms late` : '') +
+      (stats.underruns !== undefined ? `, underruns ${stats.underruns ?? 'not counted by this browser'}` +
+        `, quanta without the module ${stats.unready}` : '') +
       (exit !== null ? ` (program ended with ${exit} during the run)` : ''));
   } finally {
     if (busy) busy.kill();
@@ -131,12 +142,20 @@ async function measureKeys(browser, server) {
   }
   const stats = await page.evaluate(() => Module.ringcallAudioStats());
   const made = entries.map((e) => e.blockMs - e.keyMs).sort((a, b) => a - b);
-  const heard = entries.map((e) => e.blockMs - e.keyMs + Math.max(0, e.aheadMs)).sort((a, b) => a - b);
-  console.log(`${o.program} ${o.args ?? ''}: ${entries.length} of ${presses} presses (${missed} made no sound), period ${stats.periodFrames} ` +
-    `at ${stats.sampleRate} Hz; key to first block holding the sound: median ${quantile(made, 0.5).toFixed(1)} ms, ` +
-    `worst ${made[made.length - 1].toFixed(1)} ms; to that block's playback time: median ` +
-    `${quantile(heard, 0.5).toFixed(1)} ms, worst ${heard[heard.length - 1].toFixed(1)} ms; ` +
-    `browser reports baseLatency ${fmtSeconds(stats.baseLatency)}, outputLatency ${fmtSeconds(stats.outputLatency)}`);
+  const base = stats.baseLatency ? 1000 * stats.baseLatency : 0;
+  // With SDL's ScriptProcessor the block's own time is when it was made; with
+  // the audio worklet, when the page heard that the quantum was made (a
+  // message later: never less than it took).
+  const where = stats.output === 'worklet' ? 'the audio thread rendered it (as its message reached the page)'
+    : 'the block holding it was made';
+  let line = `${o.engine ?? 'chromium'} ${o.program} ${o.args ?? ''} latency hint ${o.latency ?? 'default'}` +
+    `${o.busy ? ' (one core busy)' : ''}: ${entries.length} of ${presses} presses (${missed} made no sound), ` +
+    `${stats.output}, period ${stats.periodFrames} at ${stats.sampleRate} Hz; key to when ${where}: median ` +
+    `${quantile(made, 0.5).toFixed(1)} ms, worst ${made[made.length - 1].toFixed(1)} ms; with baseLatency: median ` +
+    `${(quantile(made, 0.5) + base).toFixed(1)} ms, worst ${(made[made.length - 1] + base).toFixed(1)} ms; browser ` +
+    `reports baseLatency ${fmtSeconds(stats.baseLatency)}, outputLatency ${fmtSeconds(stats.outputLatency)}`;
+  if (stats.underruns !== undefined) line += `; underruns ${stats.underruns ?? 'not counted'}`;
+  console.log(line);
 }
 
 const fmtSeconds = (s) => (s === null || s === undefined ? 'n/a' : `${(s * 1000).toFixed(1)} ms`);
@@ -159,10 +178,12 @@ if (!modes[o.mode]) {
 // The browser closes first: the server's close waits for its connections.
 const dir = path.resolve(o.mode === 'waits' ? o['bench-dir'] : o.dir);
 const server = await serve(dir, { overrides: { 'harness.html': path.join(here, 'harness.html') } });
-const browser = await launch();
+const pulse = await startPulse(path.join(process.env.TMPDIR || '/tmp', `ringcall-measure-${process.pid}`));
+const browser = await launch({ engine: o.engine ?? 'chromium', env: pulse.env });
 try {
   await modes[o.mode](browser, server);
 } finally {
   await browser.close();
   await server.close();
+  pulse.stop();
 }
