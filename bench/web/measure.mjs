@@ -23,6 +23,13 @@
 //                                           holding sound, out of silence, N
 //                                           times (default 50, key ArrowDown:
 //                                           korlusounds)
+//   main   --program P [--seconds S] [--keys K]
+//                                           the page's main-thread time per
+//                                           second of play (Chromium's own
+//                                           task and script durations) over S
+//                                           seconds (default 60) after Escape
+//                                           skipped the title, K pressed every
+//                                           2 s (chromium only)
 //   waits  --bench-dir DIR [--count N]      20 ms waits on the real host: the
 //                                           web build of realhost_wait_bench
 //                                           (tools/build-web.sh --bench) in DIR
@@ -158,6 +165,25 @@ async function measureKeys(browser, server) {
   console.log(line);
 }
 
+async function measureMain(browser, server) {
+  const seconds = Number(o.seconds ?? 60);
+  const page = await openProgram(browser, server, o.program, o.args);
+  await firstSound(page);
+  await page.keyboard.press('Escape');
+  await sleep(2000);
+  const before = await page.metrics();
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    await sleep(2000);
+    if (o.keys) await page.keyboard.press(o.keys);
+  }
+  const after = await page.metrics();
+  const stats = await page.evaluate(() => Module.ringcallAudioStats());
+  const per = (name) => ((1000 * (after[name] - before[name])) / seconds).toFixed(1);
+  console.log(`${o.program} ${o.args ?? ''} ${stats.output}: main thread per second of play: tasks ${per('TaskDuration')} ms, ` +
+    `script ${per('ScriptDuration')} ms, layout ${per('LayoutDuration')} ms (over ${seconds} s)`);
+}
+
 const fmtSeconds = (s) => (s === null || s === undefined ? 'n/a' : `${(s * 1000).toFixed(1)} ms`);
 
 async function measureWaits(browser, server) {
@@ -170,9 +196,9 @@ async function measureWaits(browser, server) {
   for (const line of await page.evaluate(() => bench.output)) console.log(line);
 }
 
-const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, waits: measureWaits };
+const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, main: measureMain, waits: measureWaits };
 if (!modes[o.mode]) {
-  console.error('usage: node bench/web/measure.mjs start|gaps|keys|waits --dir DIR ... (see the top of the file)');
+  console.error('usage: node bench/web/measure.mjs start|gaps|keys|main|waits --dir DIR ... (see the top of the file)');
   process.exit(2);
 }
 // The browser closes first: the server's close waits for its connections.

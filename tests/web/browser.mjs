@@ -85,6 +85,7 @@ export async function startPulse(dir, rate = 48000) {
   const pulseEnv = { PULSE_SERVER: `unix:${socket}`, PULSE_SINK: 'ringcall' };
   return {
     env: pulseEnv,
+    rate,
     // Records the sink's monitor, interleaved stereo 32-bit floats at its
     // rate, until the returned function is called.
     record(file) {

@@ -144,6 +144,36 @@ function keepDownloads() {
   };
 }
 
+// Stretches of at least 2 ms of exact silence, on both sides, between the
+// first and the last sound of a recording (interleaved stereo floats at `rate`).
+function silentGaps(file, rate) {
+  const bytes = fs.readFileSync(file);
+  const x = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 8) * 2);
+  const frames = x.length / 2;
+  const loud = (i) => x[2 * i] !== 0 || x[2 * i + 1] !== 0;
+  let first = 0;
+  while (first < frames && !loud(first)) ++first;
+  let last = frames - 1;
+  while (last > first && !loud(last)) --last;
+  const least = Math.round(rate / 500);
+  let gaps = 0;
+  let longest = 0;
+  for (let i = first; i <= last;) {
+    if (loud(i)) {
+      ++i;
+      continue;
+    }
+    let end = i;
+    while (end <= last && !loud(end)) ++end;
+    if (end - i >= least) {
+      ++gaps;
+      longest = Math.max(longest, end - i);
+    }
+    i = end;
+  }
+  return { gaps, longestMs: (1000 * longest) / rate };
+}
+
 // The seconds of sound a WAV file holds, from its fmt and data chunks.
 function wavSeconds(bytes) {
   let rate = 0;
@@ -401,8 +431,8 @@ const sessions = {
     say('index_title', start.title);
     for (const link of start.links) say('link', link);
     say('guide_linked', start.guide ? 1 : 0);
-    const guide = await tab.goto(server.url + 'guide.html');
-    say('guide_status', guide.status());
+    say('guide_status', await tab.evaluate(() => fetch('guide.html').then((r) => r.status)));
+    await tab.goto(server.url + 'guide.html');
     say('guide_headings', (await tab.evaluate(() =>
       [...document.querySelectorAll('h2')].map((h) => h.textContent).join(';'))));
     for (const program of ['korlu', 'vennor', 'draxil', 'korlusounds', 'duophon']) {
@@ -625,6 +655,8 @@ const sessions = {
     // meanwhile, as another program on a player's computer would.
     const busy = options.busy === '1' ? spawn('sh', ['-c', 'exec yes > /dev/null'], { stdio: 'ignore' }) : null;
     await tab.evaluate(() => window.Module.ringcallResetStats());
+    const recording = path.join(outDir, 'round.raw');
+    const stopRecording = pulse.record(recording);
     const chords = ['Control+G', 'Shift+G', 'Control+M', 'Control+Y', 'Control+J', 'Shift+J', 'Control+V',
       'Shift+Y', 'Shift+H'];
     const roundMs = Number(options.round_ms ?? 185000);
@@ -636,9 +668,16 @@ const sessions = {
       }
     } finally {
       if (busy) busy.kill();
+      await stopRecording();
     }
     const stats = await tab.evaluate(() => window.Module.ringcallAudioStats());
     for (const [k, v] of Object.entries(stats)) say(k, v);
+    // The crowd plays under the whole round: a stretch of exact silence in
+    // the middle of it is sound the browser failed to deliver in time.
+    const { gaps, longestMs } = silentGaps(recording, pulse.rate);
+    say('silent_gaps', gaps);
+    say('longest_gap_ms', longestMs.toFixed(1));
+    fs.rmSync(recording);
     say('state', await tab.evaluate(() => document.body.dataset.state));
   },
 };

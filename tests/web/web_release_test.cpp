@@ -243,16 +243,18 @@ TEST_P(WebRelease, MissingSoundIsNamedInTheAlertRegion) {
 }
 
 // A whole round of korlu with a key every second or so, and a second process
-// keeping one core busy: no audio block the browser asked for came after its
-// playback time.
+// keeping one core busy: the browser counted no underrun where it counts them
+// (Chromium's playbackStats), the audio thread had every quantum ready, and
+// the sound card heard no stretch of silence under the crowd.
 TEST_P(WebRelease, KorluRoundHasNoGapInTheSound) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("gaps", out.path(), {"busy=1"}, 600s);
   EXPECT_EQ(Value(result.out, "state"), "running") << "korlu ended during the round\n" << result.out;
   EXPECT_NE(Value(result.out, "callbacks"), "0") << "no sound was made\n" << result.out;
-  EXPECT_EQ(Value(result.out, "late"), "0") << "worst " << Value(result.out, "worstLateMs") << " ms late\n"
-                                            << result.out;
+  EXPECT_EQ(Value(result.out, "late"), "0") << result.out;
+  EXPECT_EQ(Value(result.out, "silent_gaps"), "0")
+      << "the longest " << Value(result.out, "longest_gap_ms") << " ms\n" << result.out;
 }
 
 // duophon's first sound, the bell, is a probe of noise in the package the
