@@ -18,7 +18,7 @@
 //                                           skipped the title; --busy keeps one
 //                                           core busy meanwhile (`yes`); --keys
 //                                           presses key K every 2 s meanwhile
-//   keys   --program P [--presses N] [--key K]
+//   keys   --program P [--presses N] [--key K] [--busy]
 //                                           key event to the first mixed block
 //                                           holding sound, out of silence, N
 //                                           times (default 50, key ArrowDown:
@@ -41,7 +41,7 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const { serve } = await import(path.join(root, 'tests/web/serve.mjs'));
-const { launch, startPulse } = await import(path.join(root, 'tests/web/browser.mjs'));
+const { launch, silentGaps, startPulse } = await import(path.join(root, 'tests/web/browser.mjs'));
 
 // MODE, then --name value pairs; --busy stands alone.
 function options(argv) {
@@ -104,6 +104,8 @@ async function measureGaps(browser, server) {
   await sleep(2000);
   let busy = null;
   if (o.busy) busy = spawn('sh', ['-c', 'exec yes > /dev/null'], { stdio: 'ignore' });
+  const recording = path.join(pulseDir, 'round.raw');
+  const stopRecording = pulse.record(recording);
   try {
     await page.evaluate(() => Module.ringcallResetStats());
     const end = Date.now() + seconds * 1000;
@@ -111,6 +113,8 @@ async function measureGaps(browser, server) {
       await sleep(2000);
       if (o.keys) await page.keyboard.press(o.keys);
     }
+    await stopRecording();
+    const heard = silentGaps(recording, pulse.rate);
     const stats = await page.evaluate(() => Module.ringcallAudioStats());
     const exit = await page.evaluate(() => bench.exit);
     console.log(`${o.engine ?? 'chromium'} ${o.program} ${o.args ?? ''} latency hint ${o.latency ?? 'default'}` +
@@ -119,7 +123,8 @@ async function measureGaps(browser, server) {
       (stats.worstLateMs !== undefined ? `, worst ${stats.worstLateMs.toFixed(1)} ms late` : '') +
       (stats.underruns !== undefined ? `, underruns ${stats.underruns ?? 'not counted by this browser'}` +
         `, quanta without the module ${stats.unready}` : '') +
-      (exit !== null ? ` (program ended with ${exit} during the run)` : ''));
+      `; at the sound card ${heard.gaps} stretches of silence of 2 ms or more, the longest ` +
+      `${heard.longestMs.toFixed(1)} ms` + (exit !== null ? ` (program ended with ${exit} during the run)` : ''));
   } finally {
     if (busy) busy.kill();
   }
@@ -130,6 +135,15 @@ async function measureKeys(browser, server) {
   const key = o.key ?? 'ArrowDown';
   const page = await openProgram(browser, server, o.program, o.args);
   await firstSound(page);
+  const busy = o.busy ? spawn('sh', ['-c', 'exec yes > /dev/null'], { stdio: 'ignore' }) : null;
+  try {
+    await pressKeys(page, presses, key);
+  } finally {
+    if (busy) busy.kill();
+  }
+}
+
+async function pressKeys(page, presses, key) {
   // The first press ends the introduction; each further one comes out of
   // silence: the program has sounded nothing for 300 ms. The next press waits
   // for this one's sound, since a press made before it would be taken for the
@@ -204,7 +218,8 @@ if (!modes[o.mode]) {
 // The browser closes first: the server's close waits for its connections.
 const dir = path.resolve(o.mode === 'waits' ? o['bench-dir'] : o.dir);
 const server = await serve(dir, { overrides: { 'harness.html': path.join(here, 'harness.html') } });
-const pulse = await startPulse(path.join(process.env.TMPDIR || '/tmp', `ringcall-measure-${process.pid}`));
+const pulseDir = path.join(process.env.TMPDIR || '/tmp', `ringcall-measure-${process.pid}`);
+const pulse = await startPulse(pulseDir, o.engine === 'webkit' ? 44100 : 48000);
 const browser = await launch({ engine: o.engine ?? 'chromium', env: pulse.env });
 try {
   await modes[o.mode](browser, server);

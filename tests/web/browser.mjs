@@ -102,6 +102,36 @@ export async function startPulse(dir, rate = 48000) {
   };
 }
 
+// Stretches of at least 2 ms of exact silence, on both sides, between the
+// first and the last sound of a recording (interleaved stereo floats at `rate`).
+export function silentGaps(file, rate) {
+  const bytes = fs.readFileSync(file);
+  const x = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 8) * 2);
+  const frames = x.length / 2;
+  const loud = (i) => x[2 * i] !== 0 || x[2 * i + 1] !== 0;
+  let first = 0;
+  while (first < frames && !loud(first)) ++first;
+  let last = frames - 1;
+  while (last > first && !loud(last)) --last;
+  const least = Math.round(rate / 500);
+  let gaps = 0;
+  let longest = 0;
+  for (let i = first; i <= last;) {
+    if (loud(i)) {
+      ++i;
+      continue;
+    }
+    let end = i;
+    while (end <= last && !loud(end)) ++end;
+    if (end - i >= least) {
+      ++gaps;
+      longest = Math.max(longest, end - i);
+    }
+    i = end;
+  }
+  return { gaps, longestMs: (1000 * longest) / rate };
+}
+
 // puppeteer's key names as the engines' drivers take them.
 const BIDI_KEYS = { Space: ' ' };
 

@@ -39,7 +39,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { serve } from './serve.mjs';
-import { launch, startPulse } from './browser.mjs';
+import { launch, silentGaps, startPulse } from './browser.mjs';
 
 const [session, release, outDir, ...rest] = process.argv.slice(2);
 if (!session || !release || !outDir) {
@@ -142,36 +142,6 @@ function keepDownloads() {
     }
     click.call(this);
   };
-}
-
-// Stretches of at least 2 ms of exact silence, on both sides, between the
-// first and the last sound of a recording (interleaved stereo floats at `rate`).
-function silentGaps(file, rate) {
-  const bytes = fs.readFileSync(file);
-  const x = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 8) * 2);
-  const frames = x.length / 2;
-  const loud = (i) => x[2 * i] !== 0 || x[2 * i + 1] !== 0;
-  let first = 0;
-  while (first < frames && !loud(first)) ++first;
-  let last = frames - 1;
-  while (last > first && !loud(last)) --last;
-  const least = Math.round(rate / 500);
-  let gaps = 0;
-  let longest = 0;
-  for (let i = first; i <= last;) {
-    if (loud(i)) {
-      ++i;
-      continue;
-    }
-    let end = i;
-    while (end <= last && !loud(end)) ++end;
-    if (end - i >= least) {
-      ++gaps;
-      longest = Math.max(longest, end - i);
-    }
-    i = end;
-  }
-  return { gaps, longestMs: (1000 * longest) / rate };
 }
 
 // The seconds of sound a WAV file holds, from its fmt and data chunks.

@@ -60,6 +60,7 @@
       this.started = context.currentTime;
       this.onEnded = null; // (voice, sequence): the program's sound device hears of each end
       this.counts = { quanta: 0, unready: 0 }; // the worklet's, as it last posted them
+      this.sounding = false; // whether the last quantum the worklet told of held sound
       this.captured = options.capture || null;
       this.stats = null;
       this.resetStats();
@@ -105,7 +106,8 @@
         baseLatency: this.context.baseLatency ?? null,
         outputLatency: this.context.outputLatency ?? null,
         firstSoundMs: this.stats.firstSoundMs,
-        lastSoundMs: this.stats.lastSoundMs,
+        // While sound plays, it plays now.
+        lastSoundMs: this.sounding ? performance.now() : this.stats.lastSoundMs,
       };
     }
 
@@ -125,9 +127,11 @@
         }
         if (s.firstSoundMs === null) s.firstSoundMs = now;
         s.lastSoundMs = now;
+        this.sounding = true;
       } else if (m.op === 'silent') {
         this.stats.silentSinceMs = performance.now();
         this.stats.lastSoundMs = this.stats.silentSinceMs;
+        this.sounding = false;
       } else if (m.op === 'counts') {
         this.counts = { quanta: m.quanta, unready: m.unready };
       } else if (m.op === 'captured' && this.captured) {
