@@ -68,7 +68,10 @@ class WebRelease : public ::testing::TestWithParam<std::string> {
   ChildResult Drive(const std::string& session, const std::string& out_dir, std::vector<std::string> options = {},
                     std::chrono::milliseconds limit = 300s) {
     ChildRun run;
-    if (engine() == "webkit") run.argv = {RINGCALL_XVFB_RUN, "-a", "-s", "-screen 0 1024x768x24"};
+    // WebKitGTK needs a display: a virtual one, numbered apart from those of
+    // the other tests (which look for a free one from 99 up) so that none
+    // races it for a number.
+    if (engine() == "webkit") run.argv = {RINGCALL_XVFB_RUN, "-a", "-n", "240", "-s", "-screen 0 1024x768x24"};
     for (const std::string& arg : {std::string(RINGCALL_NODE), kDriver + "/drive.mjs", session, kRelease, out_dir}) {
       run.argv.push_back(arg);
     }
@@ -253,8 +256,8 @@ TEST_P(WebRelease, KorluRoundHasNoGapInTheSound) {
   EXPECT_EQ(Value(result.out, "state"), "running") << "korlu ended during the round\n" << result.out;
   EXPECT_NE(Value(result.out, "callbacks"), "0") << "no sound was made\n" << result.out;
   EXPECT_EQ(Value(result.out, "late"), "0") << result.out;
-  EXPECT_EQ(Value(result.out, "silent_gaps"), "0")
-      << "the longest " << Value(result.out, "longest_gap_ms") << " ms\n" << result.out;
+  EXPECT_EQ(Value(result.out, "silent_gaps"), "0") << "the longest " << Value(result.out, "longest_gap_ms") << " ms\n"
+                                                   << result.out;
 }
 
 // duophon's first sound, the bell, is a probe of noise in the package the

@@ -20,9 +20,9 @@ using ringcall::SoundData;
 
 std::unique_ptr<Mixer> g_mixer;
 std::vector<std::shared_ptr<SoundData>> g_sounds;  // by id, as the page numbered them
-std::vector<float> g_out;                           // the last rendered quantum, interleaved
-std::vector<int> g_ended;                           // voices whose sound, played once, ended in it
-std::vector<char> g_playing_once;                   // per voice, before the quantum
+std::vector<float> g_out;                          // the last rendered quantum, interleaved
+std::vector<int> g_ended;                          // voices whose sound, played once, ended in it
+std::vector<char> g_playing_once;                  // per voice, before the quantum
 
 }  // namespace
 
