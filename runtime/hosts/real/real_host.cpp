@@ -156,6 +156,7 @@ void RealHost::CheckSoundCatalogue() {
       DecodeAhead(path);
       if (own_output_) own_output_->Preload(path);  // one sound at a time: it is held here only so long
     }
+    if (own_output_) own_output_->AwaitPreloaded();
   }
 }
 

@@ -17,10 +17,11 @@
   'use strict';
 
   // The latency the page asks of the browser when none is given (?latency=
-  // on the page's address): the smallest that played a whole round of korlu
-  // with one core busy without a single underrun here, in Chromium,
-  // Firefox and WebKit.
-  const kLatencyHint = 0;
+  // on the page's address). Chromium's smallest (0: one 128-frame quantum)
+  // underran here even on an idle machine, a click each time; 'interactive'
+  // (512 frames there) played a round of korlu with one core busy without
+  // one. Firefox and WebKit give about the same for both.
+  const kLatencyHint = 'interactive';
   const kBlockFrames = 1024;
 
   function missing() {
@@ -63,6 +64,8 @@
       this.sounding = false; // whether the last quantum the worklet told of held sound
       this.captured = options.capture || null;
       this.stats = null;
+      this.settles = 0; // the last settle posted, and the last the audio thread answered
+      this.answered = 0;
       this.resetStats();
       node.port.onmessage = (e) => this.receive(e.data);
       if (this.captured) node.port.postMessage({ op: 'capture', on: true });
@@ -132,6 +135,8 @@
         this.stats.silentSinceMs = performance.now();
         this.stats.lastSoundMs = this.stats.silentSinceMs;
         this.sounding = false;
+      } else if (m.op === 'settled') {
+        this.answered = m.settle;
       } else if (m.op === 'counts') {
         this.counts = { quanta: m.quanta, unready: m.unready };
       } else if (m.op === 'captured' && this.captured) {
@@ -158,6 +163,16 @@
       });
     }
 
+    // Asks the audio thread to answer once it has taken in everything posted
+    // so far (messages are taken in order); settled() tells whether it did.
+    settle() {
+      this.post({ op: 'settle', settle: ++this.settles });
+    }
+
+    settled() {
+      return this.answered === this.settles;
+    }
+
     // Frames the context has played since the output opened.
     framesPlayed() {
       return Math.round((this.context.currentTime - this.started) * this.rate);
@@ -173,12 +188,14 @@
     }
   }
 
-  // Some browsers start a context's clock a while after it says it runs: the
-  // program starts only once the clock moves, so that its first sound is
-  // heard from its first sample. After a few seconds it starts regardless.
+  // Some browsers start a context's clock a while after it says it runs, and
+  // the sound card's stream takes a moment more to settle, dropping what it
+  // is given before: the program starts once the clock has moved a fifth of
+  // a second, so that its first sound is heard from its first sample. After
+  // a few seconds it starts regardless.
   async function clockRunning(context) {
     const from = context.currentTime;
-    for (let waited = 0; waited < 3000 && context.currentTime - from < 0.01; waited += 10) {
+    for (let waited = 0; waited < 3000 && context.currentTime - from < 0.2; waited += 10) {
       await new Promise((resolve) => setTimeout(resolve, 10));
     }
   }
