@@ -63,8 +63,7 @@ async function openProgram(browser, server, program, args, data = true) {
   const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0', latency: o.latency ?? '',
     output: o.output ?? '' });
   await page.goto(`${server.url}harness.html?${query}`);
-  if (o.engine === 'firefox') await page.click('#app'); // a click: BiDi's keys make no user gesture
-  await page.evaluate(() => benchStart());
+  await page.click('#app'); // starts the program with a user gesture, which Firefox and WebKit need to play
   return page;
 }
 

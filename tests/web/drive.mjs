@@ -32,7 +32,8 @@
 //   first-sound  duophon with its first sound, the bell, replaced by a probe
 //                (noise, 1.5 s, OUT_DIR/probe.wav), recording what the browser
 //                played to the sound card (OUT_DIR/sink.raw: stereo floats at
-//                the card's rate, which is the page's context_rate)
+//                the card's rate, which is the page's context_rate) and what
+//                its audio thread rendered (OUT_DIR/rendered.raw, the same)
 //   fallback     duophon with the page's AudioWorklet taken away: it still
 //                plays, and the page says why sound may come late
 import { execFileSync, spawn } from 'node:child_process';
@@ -222,7 +223,7 @@ function repackage(program, { drop = null, tones = {}, probes = {} }) {
     wanted.delete(name);
     if (name === drop) continue;
     let bytes = data.subarray(file.start, file.end);
-    if (tones[name]) bytes = toneWav(tones[name], wavSeconds(bytes));
+    if (name in tones) bytes = toneWav(tones[name], wavSeconds(bytes));
     if (probes[name]) {
       bytes = probeWav(probes[name]);
       fs.writeFileSync(path.join(outDir, 'probe.wav'), bytes);
@@ -244,6 +245,10 @@ function repackage(program, { drop = null, tones = {}, probes = {} }) {
 // the page's output, whatever the program keeps in memory.
 const TONES = {
   draxil: { 'punchscan.wav': 2000 },
+  // The words "left" and "midpoint" follow the probe while it still plays
+  // on their side: as tones of 0 Hz they are silence, and the probe alone is
+  // heard to its end.
+  'first-sound': { 'left.wav': 0, 'midpoint.wav': 0 },
 };
 // The probe that stands for duophon's first sound: 1.5 s of noise at 48 kHz,
 // the same for every run, loud enough to find in a recording at once.
@@ -273,7 +278,7 @@ async function programPage(program, { tap = false, page = null } = {}) {
   tab.on('console', (m) => console.error(`console: ${m.text()}`));
   if (tap) await tab.addProbe(tapSoundOutput);
   await tab.addProbe(watchKeys);
-  await tab.goto(server.url + program + '.html');
+  await tab.goto(server.url + program + '.html' + (options.latency ? '?latency=' + options.latency : ''));
   return tab;
 }
 
@@ -406,7 +411,7 @@ const sessions = {
     say('guide_headings', (await tab.evaluate(() =>
       [...document.querySelectorAll('h2')].map((h) => h.textContent).join(';'))));
     for (const program of ['korlu', 'vennor', 'draxil', 'korlusounds', 'duophon']) {
-      await tab.goto(server.url + program + '.html');
+      await tab.goto(server.url + program + '.html' + (options.latency ? '?latency=' + options.latency : ''));
       const parts = await tab.evaluate(() => {
         const el = (id) => document.getElementById(id);
         return [
@@ -575,11 +580,13 @@ const sessions = {
   async 'first-sound'() {
     // The sound card's monitor is recorded from before Start to after the probe.
     const stop = pulse.record(path.join(outDir, 'sink.raw'));
-    const tab = await programPage('duophon');
+    const tab = await programPage('duophon', { tap: true });
     await start(tab);
     await waitEnded(tab, 120000);
     await sleep(500);
     await stop();
+    // And what the audio thread rendered, at the context's own rate.
+    writeRecording(path.join(outDir, 'rendered.raw'), (await takeRecording(tab)).samples, null);
     say('context_rate', await tab.evaluate(() => {
       const output = window.Module.ringcallSoundOutput;
       return output ? output.rate : 0;
