@@ -3,8 +3,10 @@
 #   build-web/ringcall-<version>-web/      the folder any static web server serves
 #   build-web/ringcall-<version>-web.zip   the same folder, zipped
 # For each program P: P.js and P.wasm (its code), P.data and P.data.js (a data
-# package holding exactly P's sounds, mounted at /ringcall), P.html; and the
-# start page index.html, guide.html, ringcall.js and ringcall.css.
+# package holding exactly P's sounds, mounted at /ringcall), P.html; the
+# start page index.html, guide.html, ringcall.js and ringcall.css; and what
+# makes it an app (web/make_pages.py): the manifest, its icons, the service
+# worker sw.js, app.js, and save_check.js/.wasm (the save file check).
 #
 #   tools/build-web.sh [--build DIR] [--pack DIR] [--bench]
 #
@@ -46,7 +48,7 @@ emcmake cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release \
   -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" -DRINGCALL_TESTS=OFF \
   -DRINGCALL_BENCHMARKS=$([ "$bench" -eq 1 ] && echo ON || echo OFF) \
   -DRINGCALL_SOUND_PACK=OFF "${launcher[@]}" >/dev/null
-targets=(korlu vennor draxil korlusounds duophon sound_list)
+targets=(korlu vennor draxil korlusounds duophon sound_list save_check)
 [ "$bench" -eq 1 ] && targets+=(realhost_wait_bench)
 cmake --build "$build/release" -j "$jobs" --target "${targets[@]}"
 bin=$build/release/bin
@@ -69,6 +71,9 @@ for program in korlu vennor draxil korlusounds duophon; do
     exit 1
   }
 done
+
+# The career games' save file check, which the pages run on a file the player loads.
+cp "$bin/save_check.js" "$bin/save_check.wasm" "$out/"
 
 # The pages, last.
 if [ -x "$root/web/make-pages.sh" ]; then

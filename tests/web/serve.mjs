@@ -20,6 +20,7 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.zip': 'application/zip',
   '.png': 'image/png',
   '.svg': 'image/svg+xml',
