@@ -1,0 +1,378 @@
+// Plays the web release as an app: installed, offline, its saves kept, with
+// two tabs at once and with the browser's storage failing. Prints what it saw
+// as name=value lines for tests/web/webapp_test.cpp, like drive.mjs.
+//
+//   node webapp.mjs SESSION RELEASE_DIR OUT_DIR [name=value ...]
+//
+// Sessions:
+//   install      the manifest and its icons; the service worker; Chromium's
+//                installability errors for the start page
+//   offline      korlu started once online, then offline (network emulation,
+//                and the server stopped): reload, Start, its first sounds; then
+//                a new build served (OUT_DIR/next, made here) replaces the cache
+//   persistence  korlu's Start asks for persistent storage: the words shown
+//                and said, and what navigator.storage.persisted() answers
+//   two-tabs     korlu in two tabs, both saving at once: the save kept, and
+//                what each tab said
+//   faults       korlu with a full storage (IDBObjectStore.put throws
+//                QuotaExceededError), then without IndexedDB: it plays on,
+//                and the alert region says what was not saved
+//   load         loads OUT_DIR/good/NAME, then each file in OUT_DIR/bad/: what
+//                the page said, and the save kept after each
+//   plain-http   korlu from an address that is not a secure context (no
+//                service worker, no Web Locks, no storage manager): it plays
+//
+// A save "made by the program" is written the way the program's atomic
+// replace writes it (a temporary file renamed over korlu.com, then
+// Module.ringcallFilesWritten()), so that the sessions need not play a bout;
+// tests/web/web_release_test.cpp's save test plays the real one.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve } from './serve.mjs';
+import { launch } from './browser.mjs';
+
+const [session, release, outDir, ...rest] = process.argv.slice(2);
+if (!session || !release || !outDir) {
+  console.error('usage: node webapp.mjs SESSION RELEASE_DIR OUT_DIR [name=value ...]');
+  process.exit(2);
+}
+const options = Object.fromEntries(rest.map((a) => a.split(/=(.*)/s).slice(0, 2)));
+const here = path.dirname(fileURLToPath(import.meta.url));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const say = (name, value) => console.log(`${name}=${String(value).replace(/\n/g, ' | ')}`);
+
+// Before the page's own scripts: what the browser's voice is given to say,
+// and the moment Start is pressed.
+function watchPage() {
+  window.ringcallTestSpoken = [];
+  window.speechSynthesis.speak = (utterance) => window.ringcallTestSpoken.push(utterance.text);
+  window.addEventListener('keydown', (e) => {
+    if (e.target && e.target.id === 'start') window.ringcallTestStartMs = performance.now();
+  }, true);
+}
+
+function fullStorage() {
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (...args) {
+    if (window.ringcallTestStorageFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    return put.apply(this, args);
+  };
+}
+
+function noIndexedDB() {
+  Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+}
+
+let server = null;
+let browser = null;
+
+async function open(url, { before = [] } = {}) {
+  const tab = await browser.newPage();
+  tab.on('pageerror', (e) => console.error(`page error: ${e.message}`));
+  tab.on('console', (m) => console.error(`console: ${m.text()}`));
+  await tab.evaluateOnNewDocument(watchPage);
+  for (const script of before) await tab.evaluateOnNewDocument(script);
+  await tab.goto(url);
+  await tab.waitForFunction(() => document.body.dataset.state === 'ready' || !document.body.dataset.program, every());
+  return tab;
+}
+
+// Presses Enter on the focused Start button and waits until the program runs.
+async function start(tab) {
+  await tab.keyboard.press('Enter');
+  await tab.waitForFunction(() => document.body.dataset.state === 'running', every(120000));
+}
+
+// From Start to the first block of sound the page made, in ms.
+async function startToSound(tab) {
+  await tab.waitForFunction(() => window.Module.ringcallAudioStats().firstSoundMs !== null, every(60000));
+  return tab.evaluate(() => Math.round(window.Module.ringcallAudioStats().firstSoundMs - window.ringcallTestStartMs));
+}
+
+const notices = (tab) => tab.evaluate(() =>
+  Object.fromEntries([...document.querySelectorAll('#notices [data-notice]')].map((p) => [p.dataset.notice, p.textContent])));
+const spoken = (tab) => tab.evaluate(() => window.ringcallTestSpoken.slice());
+const alertText = (tab) => tab.evaluate(() => document.getElementById('alert').textContent);
+const state = (tab) => tab.evaluate(() => document.body.dataset.state);
+
+// Polled on a timer: a tab behind another gets no animation frames.
+const every = (timeout = 30000) => ({ timeout, polling: 100 });
+
+async function waitNotice(tab, key, timeout = 30000) {
+  await tab.waitForFunction((k) => document.querySelector(`#notices [data-notice="${k}"]`), every(timeout), key);
+}
+
+// The program's save, written as its atomic replace writes it.
+async function programSaves(tab, text) {
+  await tab.evaluate((t) => {
+    const FS = window.Module.FS;
+    FS.writeFile('/saves/korlu.com.tmp1', t);
+    FS.rename('/saves/korlu.com.tmp1', '/saves/korlu.com');
+    window.Module.ringcallFilesWritten();
+  }, text);
+}
+
+// korlu.com as kept in IndexedDB, read by a page of the same origin.
+async function storedSave(tab) {
+  return tab.evaluate(() => new Promise((resolve) => {
+    const request = indexedDB.open('/saves');
+    request.onsuccess = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) return resolve('(none)');
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/saves/korlu.com');
+      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : '(none)');
+    };
+    request.onerror = () => resolve('(error)');
+  }));
+}
+
+const text = (s) => JSON.stringify(s);
+
+// The release's caches: {name: {file: sha256 of the cached bytes}}.
+async function cached(tab) {
+  return tab.evaluate(async () => {
+    const found = {};
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      found[name] = {};
+      for (const request of await cache.keys()) {
+        const bytes = await (await cache.match(request)).arrayBuffer();
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+        found[name][new URL(request.url).pathname.slice(1)] = {
+          sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''),
+          bytes: bytes.byteLength,
+        };
+      }
+    }
+    return found;
+  });
+}
+
+const sha256OfFile = async (file) =>
+  (await import('node:crypto')).createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+
+async function waitKept(tab, program) {
+  await tab.waitForFunction(async (p) => {
+    const status = await window.RingcallApp.workerStatus();
+    return status && status.kept.includes(p);
+  }, { timeout: 120000, polling: 500 }, program);
+}
+
+const sessions = {
+  async install() {
+    const manifest = JSON.parse(fs.readFileSync(path.join(release, 'manifest.webmanifest'), 'utf8'));
+    say('manifest_name', manifest.name);
+    say('start_url', manifest.start_url);
+    say('start_url_exists', fs.existsSync(path.join(release, manifest.start_url)) ? 1 : 0);
+    say('display', manifest.display);
+    for (const icon of manifest.icons) {
+      const file = path.join(release, icon.src);
+      const png = fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(0);
+      const size = png.length > 24 && png.toString('latin1', 1, 4) === 'PNG'
+        ? `${png.readUInt32BE(16)}x${png.readUInt32BE(20)}` : 'missing';
+      say('icon', `${icon.src} ${icon.sizes} ${icon.purpose} ${size}`);
+    }
+    for (const shortcut of manifest.shortcuts ?? []) {
+      say('shortcut', `${shortcut.name} ${fs.existsSync(path.join(release, shortcut.url)) ? 'exists' : 'missing'}`);
+    }
+    const tab = await open(server.url);
+    await tab.waitForFunction(async () => (await navigator.serviceWorker.ready).active.state === 'activated',
+      every(60000));
+    say('worker', 'activated');
+    const cdp = await tab.createCDPSession();
+    const parsed = await cdp.send('Page.getAppManifest');
+    say('manifest_url', parsed.url.replace(server.url, ''));
+    say('manifest_errors', parsed.errors.map((e) => e.message).join('; '));
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    say('installability_errors', installabilityErrors.map((e) => e.errorId).join(' '));
+  },
+
+  async offline() {
+    let tab = await open(server.url + 'korlu.html');
+    await start(tab);
+    say('online_start_to_sound_ms', await startToSound(tab));
+    await waitKept(tab, 'korlu');
+    const firstCache = await cached(tab);
+    for (const [name, files] of Object.entries(firstCache)) {
+      const groups = {};
+      for (const [file, { bytes }] of Object.entries(files)) {
+        const group = /^(korlu|vennor|draxil|korlusounds|duophon)\./.exec(file)?.[1] ?? 'shell';
+        groups[group] = (groups[group] ?? 0) + bytes;
+      }
+      for (const [group, bytes] of Object.entries(groups)) say(`cache_bytes_${group}`, bytes);
+      say('first_cache', name);
+    }
+
+    // Offline: the page's network is cut and the server is gone.
+    const port = Number(new URL(server.url).port);
+    await server.close();
+    server = null;
+    await tab.setOfflineMode(true);
+    await tab.reload();
+    await tab.waitForFunction(() => document.body.dataset.state === 'ready', every());
+    await start(tab);
+    say('offline_start_to_sound_ms', await startToSound(tab));
+    say('offline_state', await state(tab));
+    say('offline_alert', await alertText(tab));
+
+    // A new build: the release again with korlu's code changed, its pages and
+    // service worker made anew. The old worker keeps serving the old build
+    // until it is installed whole, and no page of the old one is open.
+    const next = path.join(outDir, 'next');
+    fs.cpSync(release, next, { recursive: true });
+    fs.appendFileSync(path.join(next, 'korlu.js'), '\n// the next build\n');
+    execFileSync(path.join(here, '..', '..', 'web', 'make-pages.sh'), [next, options.version ?? '0.1.0'],
+      { stdio: ['ignore', 'ignore', 'inherit'] });
+    server = await serve(next, { port });
+    const nextBuild = /"build": "([0-9a-f]+)"/.exec(fs.readFileSync(path.join(next, 'sw.js'), 'utf8'))[1];
+    await tab.setOfflineMode(false);
+    await tab.goto(server.url + 'korlu.html');
+    await tab.waitForFunction(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return registration.waiting !== null;
+    }, { timeout: 120000, polling: 1000 });
+    say('build_while_open', (await tab.evaluate(() => window.RingcallApp.workerStatus())).build === nextBuild
+      ? 'new' : 'old');
+    // The new worker takes over once no page of the old one is open; until
+    // then a page opened meanwhile is still the old one's.
+    for (let tries = 0; ; ++tries) {
+      await tab.close();
+      await sleep(500);
+      tab = await open(server.url + 'korlu.html');
+      const status = await tab.evaluate(() => window.RingcallApp.workerStatus());
+      if (status && status.build === nextBuild) break;
+      if (tries === 20) throw new Error('the new build never took over');
+    }
+    await waitNotice(tab, 'version', 60000);
+    say('version_notice', (await notices(tab)).version);
+    say('version_spoken', (await spoken(tab)).filter((t) => /new version/.test(t)).length);
+    const after = await cached(tab);
+    say('caches_after', Object.keys(after).join(' '));
+    const [only] = Object.values(after);
+    let mismatched = [];
+    for (const [file, { sha256 }] of Object.entries(only ?? {})) {
+      if (file === '.updated') continue;
+      if (sha256 !== (await sha256OfFile(path.join(next, file)))) mismatched.push(file);
+    }
+    say('files_after', Object.keys(only ?? {}).filter((f) => !f.startsWith('.')).sort().join(' '));
+    say('not_of_the_new_build', mismatched.join(' '));
+    // Said once: a reload says nothing more.
+    await tab.reload();
+    await tab.waitForFunction(() => document.body.dataset.state === 'ready', every());
+    await sleep(2000);
+    say('version_notice_after_reload', (await notices(tab)).version ?? '');
+  },
+
+  async persistence() {
+    const tab = await open(server.url + 'korlu.html');
+    await start(tab);
+    await waitNotice(tab, 'persistence');
+    say('persisted', await tab.evaluate(() => navigator.storage.persisted()));
+    const notice = (await notices(tab)).persistence;
+    say('notice', notice);
+    say('spoken', (await spoken(tab)).filter((t) => t === notice).length);
+  },
+
+  async 'two-tabs'() {
+    const first = await open(server.url + 'korlu.html');
+    await start(first);
+    const second = await open(server.url + 'korlu.html');
+    await start(second);
+    await waitNotice(second, 'writer');
+    say('second_notice', (await notices(second)).writer);
+    say('first_notices', Object.keys(await notices(first)).join(' '));
+    await Promise.all([programSaves(first, ' 3 \r\n'), programSaves(second, ' 7 \r\n')]);
+    await waitNotice(first, 'saved');
+    await second.waitForFunction(() => document.getElementById('alert').textContent !== '', every());
+    say('first_saved', (await notices(first)).saved);
+    say('second_alert', await alertText(second));
+    say('second_spoken', (await spoken(second)).filter((t) => /not saved in this tab/.test(t)).length);
+    say('stored', text(await storedSave(first)));
+    // The second tab saving again, alone: still not written.
+    await programSaves(second, ' 8 \r\n');
+    await sleep(1000);
+    say('stored_after_second_again', text(await storedSave(first)));
+  },
+
+  async faults() {
+    const full = await open(server.url + 'korlu.html', { before: [fullStorage] });
+    await start(full);
+    await full.evaluate(() => { window.ringcallTestStorageFull = true; });
+    await programSaves(full, ' 4 \r\n');
+    await full.waitForFunction(() => document.getElementById('alert').textContent !== '', every());
+    say('full_alert', await alertText(full));
+    const before = await full.evaluate(() => window.Module.ringcallAudioStats().callbacks);
+    await sleep(2000);
+    say('full_state', await state(full));
+    say('full_sound_goes_on', (await full.evaluate(() => window.Module.ringcallAudioStats().callbacks)) > before ? 1 : 0);
+    await full.close();
+
+    const none = await open(server.url + 'korlu.html', { before: [noIndexedDB] });
+    await start(none);
+    await waitNotice(none, 'storage');
+    say('none_notice', (await notices(none)).storage);
+    await programSaves(none, ' 4 \r\n');
+    await none.waitForFunction(() => document.getElementById('alert').textContent !== '', every());
+    say('none_alert', await alertText(none));
+    await sleep(2000);
+    say('none_state', await state(none));
+  },
+
+  async load() {
+    const tab = await open(server.url + 'korlu.html');
+    const choose = async (file) => {
+      await tab.evaluate(() => { document.getElementById('alert').textContent = ''; });
+      const [chooser] = await Promise.all([tab.waitForFileChooser(), tab.click('#save-load')]);
+      await chooser.accept([file]);
+      await tab.waitForFunction(() => document.getElementById('alert').textContent !== '' ||
+        /was loaded/.test(document.getElementById('status').textContent), every());
+      await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
+    };
+    const good = fs.readdirSync(path.join(outDir, 'good'))[0];
+    await choose(path.join(outDir, 'good', good));
+    say('good_stored', text(await storedSave(tab)));
+    say('good_when', await tab.evaluate(() => document.getElementById('save-when').textContent));
+    for (const name of fs.readdirSync(path.join(outDir, 'bad')).sort()) {
+      const folder = path.join(outDir, 'bad', name);
+      await choose(path.join(folder, fs.readdirSync(folder)[0]));
+      say(`bad ${name}`, `${await alertText(tab)}|${text(await storedSave(tab))}`);
+    }
+  },
+
+  async 'plain-http'() {
+    const url = server.url.replace('127.0.0.1', 'ringcall-lan.test');
+    const tab = await open(url + 'korlu.html');
+    say('secure_context', await tab.evaluate(() => window.isSecureContext));
+    say('service_worker', await tab.evaluate(() => 'serviceWorker' in navigator));
+    await start(tab);
+    say('start_to_sound_ms', await startToSound(tab));
+    await programSaves(tab, ' 2 \r\n');
+    await waitNotice(tab, 'saved');
+    say('saved', (await notices(tab)).saved);
+    say('persistence', (await notices(tab)).persistence);
+    say('stored', text(await storedSave(tab)));
+    say('alert', await alertText(tab));
+    say('state', await state(tab));
+  },
+};
+
+let failed = false;
+try {
+  if (!sessions[session]) throw new Error(`no session ${session}`);
+  server = await serve(release);
+  browser = await launch({
+    // A name that is not this computer's (so no secure context), led to 127.0.0.1.
+    extraArgs: session === 'plain-http' ? ['--host-resolver-rules=MAP ringcall-lan.test 127.0.0.1'] : [],
+  });
+  await sessions[session]();
+} catch (e) {
+  failed = true;
+  console.error(`webapp ${session}: ${e.stack || e}`);
+  say('error', e.message);
+} finally {
+  if (browser) await browser.close();
+  if (server) await server.close();
+}
+process.exit(failed ? 1 : 0);
