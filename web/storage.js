@@ -116,23 +116,21 @@
     const answer = check.ccall('ringcall_check_save', 'string', ['string', 'string', 'array', 'number'],
       [program, name, start, start.length]);
     if (answer.startsWith('ok ')) return { ok: true, level: Number(answer.split(' ')[1]) };
-    return { ok: false, words: answer.slice(3) };
+    return { ok: false, words: answer.slice('bad '.length) };
   }
 
-  // Shows when the career was last kept in this browser, and at which level.
+  // Shows when the career was last kept in this browser, and at which level;
+  // returns the save's check.
   async function showLastSave(when, bytes) {
-    const line = byId('save-when');
-    if (!line) return;
-    if (!bytes) {
-      line.textContent = 'No career has been saved in this browser yet.';
-      return;
-    }
     const check = await checkSave(saveFile, bytes);
     const today = new Date().toDateString() === when.toDateString();
     const day = today ? 'today' : `on ${when.getFullYear()}-${two(when.getMonth() + 1)}-${two(when.getDate())}`;
-    line.textContent = check.ok
-      ? `Last saved in this browser ${day} at ${clock(when)}: level ${check.level}.`
-      : check.words + '.';
+    const line = byId('save-when');
+    if (line) {
+      line.textContent = check.ok
+        ? `Last saved in this browser ${day} at ${clock(when)}: level ${check.level}.`
+        : check.words + '.';
+    }
     return check;
   }
 
@@ -237,7 +235,7 @@
   async function saved() {
     const when = new Date();
     const check = await showLastSave(when, Module.FS.readFile(savePath));
-    let words = `Saved at ${clock(when)}` + (check && check.ok ? `: level ${check.level}.` : '.');
+    let words = `Saved at ${clock(when)}` + (check.ok ? `: level ${check.level}.` : '.');
     if (persisted === false && !remindedToDownload) {
       remindedToDownload = true;
       words += ' This browser may clear its storage: download the save file to keep the career safe.';

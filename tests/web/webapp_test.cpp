@@ -186,7 +186,7 @@ TEST(WebApp, ADamagedSaveFileIsRefusedWithTheDesktopsWordsAndTheOldSaveKept) {
     const career::SaveFileContent content = career::CheckSaveFileBytes(career::KorluRules(), bytes);
     ASSERT_EQ(content.status, career::SaveRead::kBad);
     const std::string seen = Value(result.out, "bad " + name);
-    EXPECT_TRUE(Has(seen, career::UnusedSaveWarning("korlu.com", content) + ". The file was not loaded")) << seen;
+    EXPECT_EQ(seen.rfind(career::UnusedSaveWarning("korlu.com", content) + ". The file was not loaded", 0), 0u) << seen;
     EXPECT_TRUE(seen.ends_with(R"(|" 5 \r\n")")) << "the good save was replaced: " << seen;
   }
 }
