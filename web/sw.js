@@ -55,6 +55,10 @@ async function sha256(bytes) {
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+// The worker's own fetches revalidate with the server ('no-cache'): a file the
+// page has just loaded is then not downloaded a second time where the server
+// sends validators, and the hash below still refuses another build's bytes.
+
 // Puts a server's answer for `file` into the cache if it is this build's.
 async function keep(cache, file, response) {
   if (!response.ok) return false;
@@ -69,7 +73,7 @@ async function keep(cache, file, response) {
 async function keepGroup(cache, group) {
   for (const file of Object.keys(RELEASE.groups[group] || {})) {
     if (await cache.match(urlOf(file))) continue;
-    const response = await fetch(urlOf(file), { cache: 'no-store' });
+    const response = await fetch(urlOf(file), { cache: 'no-cache' });
     if (!(await keep(cache, file, response))) {
       throw new Error(`${file} from the server is not build ${RELEASE.build}'s (${response.status})`);
     }
@@ -116,7 +120,7 @@ self.addEventListener('fetch', (event) => {
     const cache = await caches.open(CACHE);
     const kept = await cache.match(urlOf(file));
     if (kept) return kept;
-    const response = await fetch(urlOf(file), { cache: 'no-store' });
+    const response = await fetch(urlOf(file), { cache: 'no-cache' });
     // A full cache only costs offline play: the page still gets the file.
     event.waitUntil(keep(cache, file, response.clone()).catch(() => false));
     return response;
