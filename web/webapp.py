@@ -29,9 +29,12 @@ HEAD_LINKS = (
 )
 
 # The files every page needs, cached when the service worker is installed; a
-# program's own files are cached when it is first started.
+# program's own files are cached when it is first started. The sound output
+# (the page's script, the audio worklet's processor and its mixer module) is
+# every program's: without it offline play would have no sound.
 SHELL = ["index.html", "guide.html", "ringcall.js", "ringcall.css", "app.js", "storage.js",
-         "manifest.webmanifest", *ICONS, "save_check.js", "save_check.wasm"]
+         "manifest.webmanifest", *ICONS, "save_check.js", "save_check.wasm",
+         "ringcall-sound.js", "ringcall-mixer-processor.js", "ringcall-mixer.wasm"]
 PROGRAM_FILES = ["{}.html", "{}.js", "{}.wasm", "{}.data", "{}.data.js"]
 
 

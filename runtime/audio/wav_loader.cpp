@@ -232,6 +232,10 @@ void DecodeAhead(const std::string& path) {
   } catch (const WavError&) {
     return;
   }
+  KeepDecoded(path, std::move(sound));
+}
+
+void KeepDecoded(const std::string& path, std::shared_ptr<const SoundData> sound) {
   DecodedSounds& decoded = Decoded();
   const std::lock_guard lock(decoded.mutex);
   decoded.by_path[path] = std::move(sound);

@@ -47,4 +47,8 @@ std::shared_ptr<const SoundData> LoadWavFile(const std::string& path);
 // that cannot be decoded is not kept; loading it reports why, as ever.
 void DecodeAhead(const std::string& path);
 
+// From now on, loading `path` gives `sound`: for a host whose sounds decoded
+// ahead are played elsewhere and which keeps only their lengths here.
+void KeepDecoded(const std::string& path, std::shared_ptr<const SoundData> sound);
+
 }  // namespace ringcall
