@@ -13,7 +13,7 @@
 // use: goto, reload, title, evaluate, waitForFunction, click, focus,
 // keyboard (with puppeteer's key names), addProbe (a script run before the
 // page's own where the engine can, else right after it loads), upload (a file
-// into a file input), on.
+// into a file input), close, on.
 // No engine downloads anything: the paths are the system's.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -251,55 +251,89 @@ async function launchWebKit({ env = {} }) {
     if (m) return (m[1] ?? m[2]).toLowerCase();
     return k.length === 1 ? k.toLowerCase() : k;
   };
-  const probes = [];
-  const call = (fn, args) => driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
-  const page = {
-    async goto(url) {
-      await driver.get(url);
-      for (const probe of probes) await call(probe, []);
-    },
-    async reload() {
-      await driver.navigate().refresh();
-      for (const probe of probes) await call(probe, []);
-    },
-    title: () => driver.getTitle(),
-    evaluate: (fn, ...args) => call(fn, args),
-    async waitForFunction(fn, options = {}, ...args) {
-      const timeout = options.timeout ?? 30000;
-      const polling = typeof options.polling === 'number' ? options.polling : 50;
-      const until = Date.now() + timeout;
-      for (;;) {
-        const value = await call(fn, args);
-        if (value) return value;
-        if (Date.now() > until) {
-          const error = new Error(`waiting for ${String(fn).slice(0, 80)} failed: timeout ${timeout} ms`);
-          error.name = 'TimeoutError';
-          throw error;
-        }
-        await sleep(polling);
-      }
-    },
-    click: async (selector) => (await driver.findElement(By.css(selector))).click(),
-    focus: (selector) => call((s) => document.querySelector(s).focus(), [selector]),
-    // Puts `file` in the file input `selector`, as choosing it would.
-    upload: async (selector, file) => (await driver.findElement(By.css(selector))).sendKeys(file),
-    keyboard: {
-      press: (k) => driver.actions({ async: true }).sendKeys(keyOf(k)).perform(),
-      down: (k) => driver.actions({ async: true }).keyDown(keyOf(k)).perform(),
-      up: (k) => driver.actions({ async: true }).keyUp(keyOf(k)).perform(),
-    },
-    addProbe: async (fn) => {
-      probes.push(fn);
-    },
-    on() {}, // WebKitWebDriver passes on no console or errors
+  // One window per page: every command first switches to its page's window.
+  let current = null;
+  const use = async (handle) => {
+    if (current !== handle) {
+      await driver.switchTo().window(handle);
+      current = handle;
+    }
   };
-  let opened = false;
+  function makePage(handle) {
+    const probes = [];
+    const call = async (fn, args) => {
+      await use(handle);
+      return driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
+    };
+    const actions = async () => {
+      await use(handle);
+      return driver.actions({ async: true });
+    };
+    return {
+      async goto(url) {
+        await use(handle);
+        await driver.get(url);
+        for (const probe of probes) await call(probe, []);
+      },
+      async reload() {
+        await use(handle);
+        await driver.navigate().refresh();
+        for (const probe of probes) await call(probe, []);
+      },
+      title: async () => {
+        await use(handle);
+        return driver.getTitle();
+      },
+      evaluate: (fn, ...args) => call(fn, args),
+      async waitForFunction(fn, options = {}, ...args) {
+        const timeout = options.timeout ?? 30000;
+        const polling = typeof options.polling === 'number' ? options.polling : 50;
+        const until = Date.now() + timeout;
+        for (;;) {
+          const value = await call(fn, args);
+          if (value) return value;
+          if (Date.now() > until) {
+            const error = new Error(`waiting for ${String(fn).slice(0, 80)} failed: timeout ${timeout} ms`);
+            error.name = 'TimeoutError';
+            throw error;
+          }
+          await sleep(polling);
+        }
+      },
+      click: async (selector) => {
+        await use(handle);
+        return (await driver.findElement(By.css(selector))).click();
+      },
+      focus: (selector) => call((s) => document.querySelector(s).focus(), [selector]),
+      // Puts `file` in the file input `selector`, as choosing it would.
+      upload: async (selector, file) => {
+        await use(handle);
+        return (await driver.findElement(By.css(selector))).sendKeys(file);
+      },
+      keyboard: {
+        press: async (k) => (await actions()).sendKeys(keyOf(k)).perform(),
+        down: async (k) => (await actions()).keyDown(keyOf(k)).perform(),
+        up: async (k) => (await actions()).keyUp(keyOf(k)).perform(),
+      },
+      addProbe: async (fn) => {
+        probes.push(fn);
+      },
+      async close() {
+        await use(handle);
+        await driver.close();
+        current = null;
+      },
+      on() {}, // WebKitWebDriver passes on no console or errors
+    };
+  }
+  let opened = 0;
   return {
     engine: 'webkit',
+    // The first page is the session's window; each further one a new tab.
     async newPage() {
-      if (opened) throw new Error('the WebKit session has one page');
-      opened = true;
-      return page;
+      if (opened++ > 0) await driver.switchTo().newWindow('tab');
+      current = await driver.getWindowHandle();
+      return makePage(current);
     },
     async close() {
       try {

@@ -4,12 +4,20 @@
 //
 //   node webapp.mjs SESSION RELEASE_DIR OUT_DIR [name=value ...]
 //
+// engine=chromium (the default), firefox or webkit chooses the browser
+// (browser.mjs); each session plays to a PulseAudio server of its own. Where
+// the engine or its driver lacks what a session needs, it prints one line,
+// skip=WHY, and ends.
+//
 // Sessions:
-//   install      the manifest and its icons; the service worker; Chromium's
-//                installability errors for the start page
-//   offline      korlu started once online, then offline (network emulation,
-//                and the server stopped): reload, Start, its first sounds; then
-//                a new build served (OUT_DIR/next, made here) replaces the cache
+//   manifest     the manifest and its icons; the page links it; the service
+//                worker runs
+//   installable  Chromium's installability errors for the start page (a
+//                DevTools question: Chromium only)
+//   offline      korlu started once online, then offline (the server stopped,
+//                and the driver's network emulation where it has one):
+//                reload, Start, its first sounds; then a new build served
+//                (OUT_DIR/next, made here) replaces the cache
 //   persistence  korlu's Start asks for persistent storage: the words shown
 //                and said, and what navigator.storage.persisted() answers
 //   two-tabs     korlu in two tabs, both saving at once: the save kept, and
@@ -28,10 +36,11 @@
 // tests/web/web_release_test.cpp's save test plays the real one.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
-import { launch } from './browser.mjs';
+import { launch, startPulse } from './browser.mjs';
 
 const [session, release, outDir, ...rest] = process.argv.slice(2);
 if (!session || !release || !outDir) {
@@ -42,13 +51,17 @@ const options = Object.fromEntries(rest.map((a) => a.split(/=(.*)/s).slice(0, 2)
 const here = path.dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const say = (name, value) => console.log(`${name}=${String(value).replace(/\n/g, ' | ')}`);
+const engine = options.engine ?? 'chromium';
 
-// Before the page's own scripts: what the browser's voice is given to say,
-// and the moment Start is pressed.
+// Ends the session: the engine here cannot do what it needs.
+class Skip extends Error {}
+
+// Before the page's own scripts (in WebKit right after they load): what the
+// browser's voice is given to say, and the moment Start is pressed.
 function watchPage() {
   window.ringcallTestSpoken = [];
   window.speechSynthesis.speak = (utterance) => window.ringcallTestSpoken.push(utterance.text);
-  window.addEventListener('keydown', (e) => {
+  window.addEventListener('click', (e) => {
     if (e.target && e.target.id === 'start') window.ringcallTestStartMs = performance.now();
   }, true);
 }
@@ -68,21 +81,43 @@ function noIndexedDB() {
 let server = null;
 let browser = null;
 
+const ready = (tab) =>
+  tab.waitForFunction(() => document.body.dataset.state === 'ready' || !document.body.dataset.program, every());
+
 async function open(url, { before = [] } = {}) {
   const tab = await browser.newPage();
   tab.on('pageerror', (e) => console.error(`page error: ${e.message}`));
   tab.on('console', (m) => console.error(`console: ${m.text()}`));
-  await tab.evaluateOnNewDocument(watchPage);
-  for (const script of before) await tab.evaluateOnNewDocument(script);
+  await tab.addProbe(watchPage);
+  for (const script of before) await tab.addProbe(script);
   await tab.goto(url);
-  await tab.waitForFunction(() => document.body.dataset.state === 'ready' || !document.body.dataset.program, every());
+  await ready(tab);
   return tab;
 }
 
-// Presses Enter on the focused Start button and waits until the program runs.
+// Presses Enter on the focused Start button (Firefox's is clicked: over
+// WebDriver BiDi an Enter on it makes no click) and waits until the program
+// runs.
 async function start(tab) {
-  await tab.keyboard.press('Enter');
+  if (engine === 'firefox') {
+    await tab.click('#start');
+  } else {
+    await tab.keyboard.press('Enter');
+  }
   await tab.waitForFunction(() => document.body.dataset.state === 'running', every(120000));
+}
+
+const soundOutput = (tab) =>
+  tab.evaluate(() => (window.Module.ringcallSoundOutput ? 'worklet' : 'script-processor'));
+
+// The page has a service worker here, or the session cannot run.
+async function needWorker(tab) {
+  const why = await tab.evaluate(() => {
+    if (!window.isSecureContext) return 'the page is not a secure context';
+    if (!('serviceWorker' in navigator)) return 'this engine gives the page no service worker';
+    return '';
+  });
+  if (why) throw new Skip(why);
 }
 
 // From Start to the first block of sound the page made, in ms.
@@ -161,7 +196,7 @@ async function waitKept(tab, program) {
 }
 
 const sessions = {
-  async install() {
+  async manifest() {
     const manifest = JSON.parse(fs.readFileSync(path.join(release, 'manifest.webmanifest'), 'utf8'));
     say('manifest_name', manifest.name);
     say('start_url', manifest.start_url);
@@ -178,9 +213,23 @@ const sessions = {
       say('shortcut', `${shortcut.name} ${fs.existsSync(path.join(release, shortcut.url)) ? 'exists' : 'missing'}`);
     }
     const tab = await open(server.url);
+    say('manifest_linked', await tab.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      return link ? `${link.getAttribute('href')} ${(await fetch(link.href)).status}` : 'none';
+    }));
+    await needWorker(tab);
     await tab.waitForFunction(async () => (await navigator.serviceWorker.ready).active.state === 'activated',
       every(60000));
     say('worker', 'activated');
+  },
+
+  async installable() {
+    if (engine !== 'chromium') {
+      throw new Skip('installability is a question for Chromium\'s DevTools protocol, which this engine has not');
+    }
+    const tab = await open(server.url);
+    await tab.waitForFunction(async () => (await navigator.serviceWorker.ready).active.state === 'activated',
+      every(60000));
     const cdp = await tab.createCDPSession();
     const parsed = await cdp.send('Page.getAppManifest');
     say('manifest_url', parsed.url.replace(server.url, ''));
@@ -190,9 +239,14 @@ const sessions = {
   },
 
   async offline() {
-    let tab = await open(server.url + 'korlu.html');
+    const tab = await open(server.url + 'korlu.html');
+    await needWorker(tab);
+    // The first visit installs the worker; korlu is started once it runs.
+    await tab.waitForFunction(async () => (await navigator.serviceWorker.ready).active.state === 'activated',
+      every(60000));
     await start(tab);
     say('online_start_to_sound_ms', await startToSound(tab));
+    say('online_sound_output', await soundOutput(tab));
     await waitKept(tab, 'korlu');
     const firstCache = await cached(tab);
     for (const [name, files] of Object.entries(firstCache)) {
@@ -204,16 +258,30 @@ const sessions = {
       for (const [group, bytes] of Object.entries(groups)) say(`cache_bytes_${group}`, bytes);
       say('first_cache', name);
     }
+    const estimate = await tab.evaluate(async () =>
+      (navigator.storage && navigator.storage.estimate ? navigator.storage.estimate() : null));
+    if (estimate) say('storage_usage_bytes', estimate.usage);
 
-    // Offline: the page's network is cut and the server is gone.
+    // Offline: the server is gone, and the page's network cut where the
+    // driver can emulate that (Chromium's DevTools, Firefox's BiDi).
     const port = Number(new URL(server.url).port);
     await server.close();
     server = null;
-    await tab.setOfflineMode(true);
+    let emulated = 'none: WebKitWebDriver has no network emulation; the server is gone';
+    if (engine !== 'webkit') {
+      try {
+        await tab.setOfflineMode(true);
+        emulated = 'offline';
+      } catch (e) {
+        emulated = `none: the driver's network emulation failed (${e.message}); the server is gone`;
+      }
+    }
+    say('network_emulation', emulated);
     await tab.reload();
     await tab.waitForFunction(() => document.body.dataset.state === 'ready', every());
     await start(tab);
     say('offline_start_to_sound_ms', await startToSound(tab));
+    say('offline_sound_output', await soundOutput(tab));
     say('offline_state', await state(tab));
     say('offline_alert', await alertText(tab));
 
@@ -227,7 +295,7 @@ const sessions = {
       { stdio: ['ignore', 'ignore', 'inherit'] });
     server = await serve(next, { port });
     const nextBuild = /"build": "([0-9a-f]+)"/.exec(fs.readFileSync(path.join(next, 'sw.js'), 'utf8'))[1];
-    await tab.setOfflineMode(false);
+    if (emulated === 'offline') await tab.setOfflineMode(false);
     await tab.goto(server.url + 'korlu.html');
     await tab.waitForFunction(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
@@ -235,12 +303,14 @@ const sessions = {
     }, { timeout: 120000, polling: 1000 });
     say('build_while_open', (await tab.evaluate(() => window.RingcallApp.workerStatus())).build === nextBuild
       ? 'new' : 'old');
-    // The new worker takes over once no page of the old one is open; until
-    // then a page opened meanwhile is still the old one's.
+    // The new worker takes over once no page of the old one is open (the tab
+    // leaves for a blank page); until then a page opened meanwhile is still
+    // the old one's.
     for (let tries = 0; ; ++tries) {
-      await tab.close();
+      await tab.goto('about:blank');
       await sleep(500);
-      tab = await open(server.url + 'korlu.html');
+      await tab.goto(server.url + 'korlu.html');
+      await ready(tab);
       const status = await tab.evaluate(() => window.RingcallApp.workerStatus());
       if (status && status.build === nextBuild) break;
       if (tries === 20) throw new Error('the new build never took over');
@@ -277,6 +347,9 @@ const sessions = {
 
   async 'two-tabs'() {
     const first = await open(server.url + 'korlu.html');
+    if (!(await first.evaluate(() => !!(navigator.locks && navigator.locks.request)))) {
+      throw new Skip('this engine gives the page no Web Locks');
+    }
     await start(first);
     const second = await open(server.url + 'korlu.html');
     await start(second);
@@ -297,35 +370,36 @@ const sessions = {
   },
 
   async faults() {
-    const full = await open(server.url + 'korlu.html', { before: [fullStorage] });
-    await start(full);
-    await full.evaluate(() => { window.ringcallTestStorageFull = true; });
-    await programSaves(full, ' 4 \r\n');
-    await full.waitForFunction(() => document.getElementById('alert').textContent !== '', every());
-    say('full_alert', await alertText(full));
-    const before = await full.evaluate(() => window.Module.ringcallAudioStats().callbacks);
+    const tab = await open(server.url + 'korlu.html', { before: [fullStorage] });
+    await start(tab);
+    await tab.evaluate(() => { window.ringcallTestStorageFull = true; });
+    await programSaves(tab, ' 4 \r\n');
+    await tab.waitForFunction(() => document.getElementById('alert').textContent !== '', every());
+    say('full_alert', await alertText(tab));
+    const before = await tab.evaluate(() => window.Module.ringcallAudioStats().callbacks);
     await sleep(2000);
-    say('full_state', await state(full));
-    say('full_sound_goes_on', (await full.evaluate(() => window.Module.ringcallAudioStats().callbacks)) > before ? 1 : 0);
-    await full.close();
+    say('full_state', await state(tab));
+    say('full_sound_goes_on', (await tab.evaluate(() => window.Module.ringcallAudioStats().callbacks)) > before ? 1 : 0);
 
-    const none = await open(server.url + 'korlu.html', { before: [noIndexedDB] });
-    await start(none);
-    await waitNotice(none, 'storage');
-    say('none_notice', (await notices(none)).storage);
-    await programSaves(none, ' 4 \r\n');
-    await none.waitForFunction(() => document.getElementById('alert').textContent !== '', every());
-    say('none_alert', await alertText(none));
+    // The same page again, now without IndexedDB.
+    await tab.addProbe(noIndexedDB);
+    await tab.goto(server.url + 'korlu.html');
+    await ready(tab);
+    await start(tab);
+    await waitNotice(tab, 'storage');
+    say('none_notice', (await notices(tab)).storage);
+    await programSaves(tab, ' 4 \r\n');
+    await tab.waitForFunction(() => document.getElementById('alert').textContent !== '', every());
+    say('none_alert', await alertText(tab));
     await sleep(2000);
-    say('none_state', await state(none));
+    say('none_state', await state(tab));
   },
 
   async load() {
     const tab = await open(server.url + 'korlu.html');
     const choose = async (file) => {
       await tab.evaluate(() => { document.getElementById('alert').textContent = ''; });
-      const [chooser] = await Promise.all([tab.waitForFileChooser(), tab.click('#save-load')]);
-      await chooser.accept([file]);
+      await tab.upload('#save-load', file);
       await tab.waitForFunction(() => document.getElementById('alert').textContent !== '' ||
         /was loaded/.test(document.getElementById('status').textContent), every());
       await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
@@ -342,7 +416,7 @@ const sessions = {
   },
 
   async 'plain-http'() {
-    const url = server.url.replace('127.0.0.1', 'ringcall-lan.test');
+    const url = plainUrl;
     const tab = await open(url + 'korlu.html');
     say('secure_context', await tab.evaluate(() => window.isSecureContext));
     say('service_worker', await tab.evaluate(() => 'serviceWorker' in navigator));
@@ -358,21 +432,52 @@ const sessions = {
   },
 };
 
+// Plain HTTP from a computer in the local network: in Chromium a name that is
+// not this computer's, led to 127.0.0.1; elsewhere this computer's own
+// address in its network, where it has one.
+function lanAddress() {
+  for (const addresses of Object.values(os.networkInterfaces())) {
+    for (const a of addresses ?? []) if (a.family === 'IPv4' && !a.internal) return a.address;
+  }
+  return null;
+}
+
 let failed = false;
+let pulse = null;
+let plainUrl = null;
 try {
   if (!sessions[session]) throw new Error(`no session ${session}`);
-  server = await serve(release);
-  browser = await launch({
-    // A name that is not this computer's (so no secure context), led to 127.0.0.1.
-    extraArgs: session === 'plain-http' ? ['--host-resolver-rules=MAP ringcall-lan.test 127.0.0.1'] : [],
-  });
+  let host = '127.0.0.1';
+  const extraArgs = [];
+  if (session === 'plain-http') {
+    if (engine === 'chromium') {
+      extraArgs.push('--host-resolver-rules=MAP ringcall-lan.test 127.0.0.1');
+    } else {
+      host = lanAddress();
+      if (!host) {
+        throw new Skip('this computer has no address but 127.0.0.1, and only Chromium\'s driver can lead a name to it');
+      }
+    }
+  }
+  server = await serve(release, { host });
+  plainUrl = engine === 'chromium' ? server.url.replace('127.0.0.1', 'ringcall-lan.test') : server.url;
+  // The sound card runs at the rate the engine's audio contexts take: 48 kHz,
+  // but WebKitGTK's always run at 44.1 kHz.
+  pulse = await startPulse(path.join(outDir, 'pulse'), engine === 'webkit' ? 44100 : 48000);
+  browser = await launch({ engine, env: pulse.env, extraArgs });
+  say('engine', engine);
   await sessions[session]();
 } catch (e) {
-  failed = true;
-  console.error(`webapp ${session}: ${e.stack || e}`);
-  say('error', e.message);
+  if (e instanceof Skip) {
+    say('skip', e.message);
+  } else {
+    failed = true;
+    console.error(`webapp ${session}: ${e.stack || e}`);
+    say('error', e.message);
+  }
 } finally {
   if (browser) await browser.close();
   if (server) await server.close();
+  if (pulse) pulse.stop();
 }
 process.exit(failed ? 1 : 0);

@@ -4,10 +4,12 @@
 // (tests/web/webapp.mjs) serves the built folder on 127.0.0.1 and prints what
 // the page did.
 //
-// What each test needs of the browser engine: installability (Chromium's
-// DevTools protocol) is Chromium's alone; the offline test needs service
-// workers and the driver's network emulation; the two-tab test needs Web
-// Locks; the load test needs the driver's file chooser; the rest any engine.
+// Each runs in the three engines the web tests use. Where an engine or its
+// driver lacks what a test needs, the driver says so in one line (skip=) and
+// the test skips: installability is a question for Chromium's DevTools
+// protocol alone. WebKitWebDriver has no network emulation: offline there is
+// the server gone. Plain HTTP from the local network is, in Chromium, a name
+// led to 127.0.0.1, elsewhere this computer's own address in its network.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "career/save_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sound_folder.h"
+#include "tests/web/browser_session.h"
 
 namespace ringcall::testing {
 namespace {
@@ -26,51 +29,34 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kRelease = RINGCALL_WEB_RELEASE;
-const std::string kDriver = RINGCALL_WEB_DRIVER;
+class WebApp : public ::testing::TestWithParam<std::string> {
+ protected:
+  const std::string& engine() const { return GetParam(); }
 
-std::string MissingForBrowser() {
-  if (!fs::exists(kRelease + "/korlu.html") || !fs::exists(kRelease + "/sw.js")) {
-    return "needs the web release in " + kRelease + ": tools/build-web.sh makes it (emscripten)";
+  // Runs one session of tests/web/webapp.mjs in this test's engine.
+  ChildResult Drive(const std::string& session, const std::string& out_dir, std::chrono::milliseconds limit = 300s) {
+    return DriveBrowser("webapp.mjs", engine(), session, out_dir, {"version=" RINGCALL_VERSION}, limit);
   }
-  if (std::string(RINGCALL_CHROMIUM).empty()) return "needs chromium: tools/setup-debian.sh installs it";
-  if (std::string(RINGCALL_NODE).empty()) return "needs node (with npm) for the browser driver";
-  if (!fs::exists(kDriver + "/node_modules/puppeteer-core/package.json")) {
-    return "needs the driver's npm packages: npm ci in " + kDriver + " (tools/setup-debian.sh runs it)";
-  }
-  return "";
-}
-#define SKIP_WITHOUT_BROWSER()                                             \
-  if (const std::string missing = MissingForBrowser(); !missing.empty()) { \
-    GTEST_SKIP() << missing;                                               \
+};
+
+#define SKIP_WITHOUT_BROWSER()                                                                              \
+  if (const std::string missing = MissingForBrowser(engine(), {"korlu.html", "sw.js"}); !missing.empty()) { \
+    GTEST_SKIP() << engine() << ": " << missing;                                                            \
   }
 
-ChildResult Drive(const std::string& session, const std::string& out_dir, std::chrono::milliseconds limit = 300s) {
-  ChildRun run;
-  run.argv = {RINGCALL_NODE, kDriver + "/webapp.mjs", session, kRelease, out_dir, "version=" RINGCALL_VERSION};
-  run.set_env = {"RINGCALL_CHROMIUM=" RINGCALL_CHROMIUM};
-  run.output_folder = out_dir;
-  run.limit = limit;
-  ChildResult result = RunChild(run);
-  EXPECT_FALSE(result.timed_out) << session << "\n" << result.out << result.err;
-  EXPECT_EQ(result.status, 0) << session << "\n" << result.out << result.err;
-  return result;
-}
-
-std::vector<std::string> Values(const std::string& out, const std::string& name) {
-  std::vector<std::string> found;
-  for (const std::string& line : Lines(out)) {
-    if (line.rfind(name + "=", 0) == 0) found.push_back(line.substr(name.size() + 1));
+// The driver found the engine without what the session needs, and said what.
+#define SKIP_WHERE_THE_DRIVER_COULD_NOT(result)                            \
+  if (const std::string why = Value((result).out, "skip"); !why.empty()) { \
+    GTEST_SKIP() << engine() << ": " << why;                               \
   }
-  return found;
-}
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(WebApp, ManifestNamesTheStartPageItsIconsExistAndChromiumFindsItInstallable) {
+TEST_P(WebApp, ManifestNamesTheStartPageItsIconsExistAndTheWorkerRuns) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
-  const ChildResult result = Drive("install", out.path());
+  const ChildResult result = Drive("manifest", out.path());
+  SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   EXPECT_EQ(Value(result.out, "manifest_name"), "Ringcall");
   EXPECT_EQ(Value(result.out, "start_url"), "index.html");
   EXPECT_EQ(Value(result.out, "start_url_exists"), "1");
@@ -86,7 +72,17 @@ TEST(WebApp, ManifestNamesTheStartPageItsIconsExistAndChromiumFindsItInstallable
   const std::vector<std::string> shortcuts = Values(result.out, "shortcut");
   EXPECT_EQ(shortcuts.size(), 5u) << result.out;
   for (const std::string& shortcut : shortcuts) EXPECT_TRUE(Has(shortcut, " exists")) << shortcut;
-  EXPECT_EQ(Value(result.out, "worker"), "activated");
+  EXPECT_EQ(Value(result.out, "manifest_linked"), "manifest.webmanifest 200");
+  EXPECT_EQ(Value(result.out, "worker"), "activated") << result.out;
+}
+
+// What the browser itself makes of the manifest: Chromium offers "Install
+// Ringcall" when the start page has no installability errors.
+TEST_P(WebApp, ChromiumFindsTheStartPageInstallable) {
+  SKIP_WITHOUT_BROWSER();
+  TempFolder out;
+  const ChildResult result = Drive("installable", out.path());
+  SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   EXPECT_EQ(Value(result.out, "manifest_url"), "manifest.webmanifest");
   EXPECT_EQ(Value(result.out, "manifest_errors"), "");
   EXPECT_EQ(Value(result.out, "installability_errors"), "") << result.out;
@@ -95,14 +91,16 @@ TEST(WebApp, ManifestNamesTheStartPageItsIconsExistAndChromiumFindsItInstallable
 // korlu started once online plays offline from the cache; a new build then
 // replaces the cache whole, once no page of the old one is open, and the page
 // says so once.
-TEST(WebApp, KorluPlaysOfflineAfterOneStartAndANewBuildReplacesTheWholeCache) {
+TEST_P(WebApp, KorluPlaysOfflineAfterOneStartAndANewBuildReplacesTheWholeCache) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("offline", out.path(), 600s);
+  SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   EXPECT_NE(Value(result.out, "online_start_to_sound_ms"), "") << result.out;
   EXPECT_NE(Value(result.out, "cache_bytes_korlu"), "") << "korlu was not cached\n" << result.out;
   EXPECT_NE(Value(result.out, "offline_start_to_sound_ms"), "") << "no sound offline\n" << result.out;
   EXPECT_EQ(Value(result.out, "offline_state"), "running");
+  EXPECT_EQ(Value(result.out, "offline_sound_output"), "worklet") << "offline without the audio worklet";
   EXPECT_EQ(Value(result.out, "offline_alert"), "");
 
   EXPECT_EQ(Value(result.out, "build_while_open"), "old") << "a page of the old build got the new one";
@@ -110,7 +108,8 @@ TEST(WebApp, KorluPlaysOfflineAfterOneStartAndANewBuildReplacesTheWholeCache) {
   EXPECT_TRUE(caches.rfind("ringcall-", 0) == 0 && !Has(caches, " ")) << "one cache, the new build's: " << caches;
   EXPECT_NE(caches, Value(result.out, "first_cache"));
   const std::string files = Value(result.out, "files_after");
-  for (const char* file : {"korlu.html", "korlu.js", "korlu.wasm", "korlu.data", "korlu.data.js", "index.html"}) {
+  for (const char* file : {"korlu.html", "korlu.js", "korlu.wasm", "korlu.data", "korlu.data.js", "index.html",
+                           "ringcall-sound.js", "ringcall-mixer-processor.js", "ringcall-mixer.wasm"}) {
     EXPECT_TRUE(Has(" " + files + " ", std::string(" ") + file + " ")) << file << " not in " << files;
   }
   EXPECT_EQ(Value(result.out, "not_of_the_new_build"), "") << "a mix of two builds";
@@ -119,10 +118,11 @@ TEST(WebApp, KorluPlaysOfflineAfterOneStartAndANewBuildReplacesTheWholeCache) {
   EXPECT_EQ(Value(result.out, "version_notice_after_reload"), "") << "said more than once";
 }
 
-TEST(WebApp, KorluAsksForPersistentStorageAndSaysWhatTheBrowserAnswered) {
+TEST_P(WebApp, KorluAsksForPersistentStorageAndSaysWhatTheBrowserAnswered) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("persistence", out.path());
+  SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   const std::string notice = Value(result.out, "notice");
   if (Value(result.out, "persisted") == "true") {
     EXPECT_TRUE(Has(notice, "keeps korlu's career in persistent storage")) << notice;
@@ -133,10 +133,11 @@ TEST(WebApp, KorluAsksForPersistentStorageAndSaysWhatTheBrowserAnswered) {
   EXPECT_EQ(Value(result.out, "spoken"), "1") << "said aloud once";
 }
 
-TEST(WebApp, TwoTabsSavingAtOnceKeepOneWholeSaveAndTheSecondSaysWhy) {
+TEST_P(WebApp, TwoTabsSavingAtOnceKeepOneWholeSaveAndTheSecondSaysWhy) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("two-tabs", out.path());
+  SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   EXPECT_TRUE(Has(Value(result.out, "second_notice"), "also open in another tab or window")) << result.out;
   EXPECT_FALSE(Has(Value(result.out, "first_notices"), "writer"));
   EXPECT_EQ(Value(result.out, "stored"), R"(" 3 \r\n")") << "the first tab's save, whole";
@@ -146,10 +147,11 @@ TEST(WebApp, TwoTabsSavingAtOnceKeepOneWholeSaveAndTheSecondSaysWhy) {
   EXPECT_EQ(Value(result.out, "stored_after_second_again"), R"(" 3 \r\n")");
 }
 
-TEST(WebApp, KorluPlaysOnWithAFullStorageOrNoneAndSaysWhatWasNotSaved) {
+TEST_P(WebApp, KorluPlaysOnWithAFullStorageOrNoneAndSaysWhatWasNotSaved) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("faults", out.path());
+  SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   const std::string full = Value(result.out, "full_alert");
   EXPECT_TRUE(Has(full, "The career could not be saved: this browser's storage for the site is full")) << full;
   EXPECT_TRUE(Has(full, "download the save file now")) << full;
@@ -164,7 +166,7 @@ TEST(WebApp, KorluPlaysOnWithAFullStorageOrNoneAndSaysWhatWasNotSaved) {
 
 // Each damaged file is refused with the words the desktop game gives when it
 // reads it, and the good save loaded before stays.
-TEST(WebApp, ADamagedSaveFileIsRefusedWithTheDesktopsWordsAndTheOldSaveKept) {
+TEST_P(WebApp, ADamagedSaveFileIsRefusedWithTheDesktopsWordsAndTheOldSaveKept) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const std::string good = " 5 \r\n";
@@ -179,6 +181,7 @@ TEST(WebApp, ADamagedSaveFileIsRefusedWithTheDesktopsWordsAndTheOldSaveKept) {
     std::ofstream(out.PathOf("bad/" + name + "/korlu.com"), std::ios::binary) << bytes;
   }
   const ChildResult result = Drive("load", out.path());
+  SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   EXPECT_EQ(Value(result.out, "good_stored"), R"(" 5 \r\n")") << result.out;
   EXPECT_TRUE(Has(Value(result.out, "good_when"), "level 5")) << result.out;
   for (const auto& [name, bytes] : bad) {
@@ -194,10 +197,11 @@ TEST(WebApp, ADamagedSaveFileIsRefusedWithTheDesktopsWordsAndTheOldSaveKept) {
 // Served from a name that is not this computer's, the page is no secure
 // context: no service worker, no Web Locks, no storage manager. korlu plays,
 // and saves, as before.
-TEST(WebApp, KorluPlaysAndSavesOverPlainHttpWithoutAServiceWorker) {
+TEST_P(WebApp, KorluPlaysAndSavesOverPlainHttpWithoutAServiceWorker) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("plain-http", out.path());
+  SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   EXPECT_EQ(Value(result.out, "secure_context"), "false");
   EXPECT_EQ(Value(result.out, "service_worker"), "false");
   EXPECT_NE(Value(result.out, "start_to_sound_ms"), "") << result.out;
@@ -207,6 +211,9 @@ TEST(WebApp, KorluPlaysAndSavesOverPlainHttpWithoutAServiceWorker) {
   EXPECT_EQ(Value(result.out, "alert"), "");
   EXPECT_EQ(Value(result.out, "state"), "running");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebApp, ::testing::ValuesIn(kBrowserEngines),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace ringcall::testing
