@@ -148,13 +148,23 @@
     });
   }
 
+  // How long the browser may take to answer persist() before the page says
+  // that it asks the player (Firefox asks in a prompt by the address bar).
+  const PROMPT_MS = 3000;
+
   async function askPersistence() {
     const manager = navigator.storage;
     let answer = null;
-    try {
-      if (manager && manager.persist) answer = (await manager.persisted()) || (await manager.persist());
-    } catch (e) {
-      answer = null;
+    if (manager && manager.persist) {
+      const asking = setTimeout(() => notice('persistence', 'The browser asks whether to keep ' +
+        `${program}'s career in persistent storage: answer its question to keep the career safe.`), PROMPT_MS);
+      try {
+        answer = (await manager.persisted()) || (await manager.persist());
+      } catch (e) {
+        answer = null;
+      } finally {
+        clearTimeout(asking);
+      }
     }
     persisted = answer === true;
     if (answer === true) {
@@ -162,9 +172,12 @@
     } else if (answer === false) {
       notice('persistence', `This browser did not grant persistent storage: it may clear ${program}'s career ` +
         'when space runs short or after weeks without a visit.');
-    } else {
+    } else if (!window.isSecureContext) {
       notice('persistence', 'This page cannot ask for persistent storage (it is not served over HTTPS or from ' +
         `this computer): the browser may clear ${program}'s career when space runs short.`);
+    } else {
+      notice('persistence', 'This browser offers no way to ask for persistent storage: it may clear ' +
+        `${program}'s career when space runs short or after weeks without a visit.`);
     }
   }
 

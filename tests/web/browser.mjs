@@ -183,6 +183,10 @@ async function launchPuppeteer(engine, { extraArgs = [], env = {}, downloads = n
         'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false,
         'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream',
+        // persist() asks the player in a prompt, which nobody answers here:
+        // the profile answers no at once.
+        'dom.storageManager.prompt.testing': true,
+        'dom.storageManager.prompt.testing.allow': false,
       },
     });
   const newPage = browser.newPage.bind(browser);
@@ -251,39 +255,35 @@ async function launchWebKit({ env = {} }) {
     if (m) return (m[1] ?? m[2]).toLowerCase();
     return k.length === 1 ? k.toLowerCase() : k;
   };
-  // One window per page: every command first switches to its page's window.
+  // One window per page: every command first switches to its page's window,
+  // one command at a time (two pages' commands may be awaited together).
   let current = null;
-  const use = async (handle) => {
-    if (current !== handle) {
-      await driver.switchTo().window(handle);
-      current = handle;
-    }
+  let last = Promise.resolve();
+  const inWindow = (handle, work) => {
+    const run = last.then(async () => {
+      if (current !== handle) {
+        await driver.switchTo().window(handle);
+        current = handle;
+      }
+      return work();
+    });
+    last = run.catch(() => {});
+    return run;
   };
   function makePage(handle) {
     const probes = [];
-    const call = async (fn, args) => {
-      await use(handle);
-      return driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
-    };
-    const actions = async () => {
-      await use(handle);
-      return driver.actions({ async: true });
-    };
+    const use = (work) => inWindow(handle, work);
+    const call = (fn, args) => use(() => driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args));
     return {
       async goto(url) {
-        await use(handle);
-        await driver.get(url);
+        await use(() => driver.get(url));
         for (const probe of probes) await call(probe, []);
       },
       async reload() {
-        await use(handle);
-        await driver.navigate().refresh();
+        await use(() => driver.navigate().refresh());
         for (const probe of probes) await call(probe, []);
       },
-      title: async () => {
-        await use(handle);
-        return driver.getTitle();
-      },
+      title: () => use(() => driver.getTitle()),
       evaluate: (fn, ...args) => call(fn, args),
       async waitForFunction(fn, options = {}, ...args) {
         const timeout = options.timeout ?? 30000;
@@ -300,29 +300,22 @@ async function launchWebKit({ env = {} }) {
           await sleep(polling);
         }
       },
-      click: async (selector) => {
-        await use(handle);
-        return (await driver.findElement(By.css(selector))).click();
-      },
+      click: (selector) => use(async () => (await driver.findElement(By.css(selector))).click()),
       focus: (selector) => call((s) => document.querySelector(s).focus(), [selector]),
       // Puts `file` in the file input `selector`, as choosing it would.
-      upload: async (selector, file) => {
-        await use(handle);
-        return (await driver.findElement(By.css(selector))).sendKeys(file);
-      },
+      upload: (selector, file) => use(async () => (await driver.findElement(By.css(selector))).sendKeys(file)),
       keyboard: {
-        press: async (k) => (await actions()).sendKeys(keyOf(k)).perform(),
-        down: async (k) => (await actions()).keyDown(keyOf(k)).perform(),
-        up: async (k) => (await actions()).keyUp(keyOf(k)).perform(),
+        press: (k) => use(() => driver.actions({ async: true }).sendKeys(keyOf(k)).perform()),
+        down: (k) => use(() => driver.actions({ async: true }).keyDown(keyOf(k)).perform()),
+        up: (k) => use(() => driver.actions({ async: true }).keyUp(keyOf(k)).perform()),
       },
       addProbe: async (fn) => {
         probes.push(fn);
       },
-      async close() {
-        await use(handle);
+      close: () => use(async () => {
         await driver.close();
         current = null;
-      },
+      }),
       on() {}, // WebKitWebDriver passes on no console or errors
     };
   }
@@ -331,6 +324,7 @@ async function launchWebKit({ env = {} }) {
     engine: 'webkit',
     // The first page is the session's window; each further one a new tab.
     async newPage() {
+      await last;
       if (opened++ > 0) await driver.switchTo().newWindow('tab');
       current = await driver.getWindowHandle();
       return makePage(current);

@@ -239,7 +239,7 @@ const sessions = {
   },
 
   async offline() {
-    const tab = await open(server.url + 'korlu.html');
+    let tab = await open(server.url + 'korlu.html');
     await needWorker(tab);
     // The first visit installs the worker; korlu is started once it runs.
     await tab.waitForFunction(async () => (await navigator.serviceWorker.ready).active.state === 'activated',
@@ -304,11 +304,14 @@ const sessions = {
     say('build_while_open', (await tab.evaluate(() => window.RingcallApp.workerStatus())).build === nextBuild
       ? 'new' : 'old');
     // The new worker takes over once no page of the old one is open (the tab
-    // leaves for a blank page); until then a page opened meanwhile is still
-    // the old one's.
+    // is closed, after a new one opened on a blank page); until then a page
+    // opened meanwhile is still the old one's.
     for (let tries = 0; ; ++tries) {
-      await tab.goto('about:blank');
+      const fresh = await browser.newPage();
+      await tab.close();
+      tab = fresh;
       await sleep(500);
+      await tab.addProbe(watchPage);
       await tab.goto(server.url + 'korlu.html');
       await ready(tab);
       const status = await tab.evaluate(() => window.RingcallApp.workerStatus());
@@ -338,8 +341,12 @@ const sessions = {
   async persistence() {
     const tab = await open(server.url + 'korlu.html');
     await start(tab);
-    await waitNotice(tab, 'persistence');
-    say('persisted', await tab.evaluate(() => navigator.storage.persisted()));
+    await tab.waitForFunction(() => {
+      const line = document.querySelector('#notices [data-notice="persistence"]');
+      return line && !/asks whether/.test(line.textContent);
+    }, every());
+    say('persisted', await tab.evaluate(() =>
+      (navigator.storage && navigator.storage.persisted ? navigator.storage.persisted() : 'no storage manager')));
     const notice = (await notices(tab)).persistence;
     say('notice', notice);
     say('spoken', (await spoken(tab)).filter((t) => t === notice).length);

@@ -126,6 +126,8 @@ TEST_P(WebApp, KorluAsksForPersistentStorageAndSaysWhatTheBrowserAnswered) {
   const std::string notice = Value(result.out, "notice");
   if (Value(result.out, "persisted") == "true") {
     EXPECT_TRUE(Has(notice, "keeps korlu's career in persistent storage")) << notice;
+  } else if (Value(result.out, "persisted") == "no storage manager") {
+    EXPECT_TRUE(Has(notice, "offers no way to ask for persistent storage")) << notice;
   } else {
     EXPECT_EQ(Value(result.out, "persisted"), "false") << result.out;
     EXPECT_TRUE(Has(notice, "did not grant persistent storage")) << notice;
