@@ -30,7 +30,7 @@ SaveRead CareerGame::ReadSaveFile() {
       GLevel = content.career.level;
       if (rules_.player_chooses_round_length) GRoundMinutes = content.career.minutes;
       break;
-    case SaveRead::kBad: Warn(file + ": " + content.fault + "; the saved career is not used"); break;
+    case SaveRead::kBad: Warn(UnusedSaveWarning(file, content)); break;
     case SaveRead::kMissing: break;
   }
   return content.status;

@@ -105,6 +105,10 @@ SaveFileContent ParseSaveFile(const Ruleset& rules, std::string_view text) {
   return content;
 }
 
+std::string UnusedSaveWarning(std::string_view file, const SaveFileContent& content) {
+  return std::string(file) + ": " + content.fault + "; the saved career is not used";
+}
+
 SaveFileContent ReadSaveFileAt(const Ruleset& rules, const std::string& path) {
   SaveFileContent content;
   std::string text;
@@ -118,6 +122,10 @@ SaveFileContent ReadSaveFileAt(const Ruleset& rules, const std::string& path) {
     return content;
   }
   return ParseSaveFile(rules, text);
+}
+
+SaveFileContent CheckSaveFileBytes(const Ruleset& rules, std::string_view bytes) {
+  return ParseSaveFile(rules, bytes.substr(0, kReadLimit));
 }
 
 std::string ReplaceFile(const std::string& path, std::string_view bytes, const std::function<void()>& before_rename) {

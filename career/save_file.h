@@ -43,8 +43,17 @@ std::string SaveFileText(const Ruleset& rules, const SavedCareer& career);
 // numbers is ignored.
 SaveFileContent ParseSaveFile(const Ruleset& rules, std::string_view text);
 
+// The warning for a save file that holds no valid career, as the game gives
+// it when it reads one: "korlu.com: holds level 12, outside 1 to 9; the saved
+// career is not used".
+std::string UnusedSaveWarning(std::string_view file, const SaveFileContent& content);
+
 // Reads and checks the save file at `path`.
 SaveFileContent ReadSaveFileAt(const Ruleset& rules, const std::string& path);
+
+// The same check on a whole file's bytes read elsewhere (the web page hands
+// over a file the player loads): only their start is read, as from a file.
+SaveFileContent CheckSaveFileBytes(const Ruleset& rules, std::string_view bytes);
 
 // Replaces the file at `path` with `bytes` so that it is never seen half
 // written: the bytes go to a temporary file beside it (named for the process,

@@ -5,8 +5,10 @@
 # For each program P: P.js and P.wasm (its code), P.data and P.data.js (a data
 # package holding exactly P's sounds, mounted at /ringcall), P.html; the sound
 # output every program shares (ringcall-sound.js, ringcall-mixer-processor.js,
-# ringcall-mixer.wasm); and the start page index.html, guide.html, ringcall.js
-# and ringcall.css.
+# ringcall-mixer.wasm); the start page index.html, guide.html, ringcall.js and
+# ringcall.css; and what makes it an app (web/make_pages.py): the manifest, its
+# icons, the service worker sw.js, app.js, storage.js, and save_check.js/.wasm
+# (the save file check).
 #
 #   tools/build-web.sh [--build DIR] [--pack DIR] [--bench]
 #
@@ -48,7 +50,7 @@ emcmake cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release \
   -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" -DRINGCALL_TESTS=OFF \
   -DRINGCALL_BENCHMARKS=$([ "$bench" -eq 1 ] && echo ON || echo OFF) \
   -DRINGCALL_SOUND_PACK=OFF "${launcher[@]}" >/dev/null
-targets=(korlu vennor draxil korlusounds duophon sound_list ringcall_mixer_module)
+targets=(korlu vennor draxil korlusounds duophon sound_list ringcall_mixer_module save_check)
 [ "$bench" -eq 1 ] && targets+=(realhost_wait_bench)
 cmake --build "$build/release" -j "$jobs" --target "${targets[@]}"
 bin=$build/release/bin
@@ -78,6 +80,9 @@ web_platform=$root/runtime/platform/web
 cp "$bin/ringcall-mixer.wasm" "$out/"
 cp "$web_platform/mixer_processor.js" "$out/ringcall-mixer-processor.js"
 cp "$web_platform/sound_output.js" "$out/ringcall-sound.js"
+
+# The career games' save file check, which the pages run on a file the player loads.
+cp "$bin/save_check.js" "$bin/save_check.wasm" "$out/"
 
 # The pages, last.
 if [ -x "$root/web/make-pages.sh" ]; then

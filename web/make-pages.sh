@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the web release's pages into OUT_DIR: index.html (the start page),
-# guide.html (the player guide from README.md), a page per program, and
-# ringcall.js and ringcall.css. tools/build-web.sh calls it last.
+# guide.html (the player guide from README.md), a page per program, the page
+# scripts and style, and the app's manifest, icons and service worker.
+# tools/build-web.sh calls it last.
 # Needs Debian's python3 with python3-markdown (tools/setup-debian.sh).
 set -euo pipefail
 if [ $# -ne 2 ]; then

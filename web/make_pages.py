@@ -5,12 +5,18 @@ guide as HTML), one page per program, and the page script and style.
 Each program's purpose line, its keys and the 'Pause, volume and help'
 section come from the guide by their headings, so the pages say what the
 guide says and follow it when it changes.
+
+It also makes the release an installable app that plays offline: the
+manifest and its icons (drawn here), and the service worker sw.js with the
+release's list of files (web/webapp.py).
 """
 import html
 import re
 import shutil
 import sys
 from pathlib import Path
+
+import webapp
 
 import markdown
 
@@ -109,7 +115,9 @@ def main():
         '<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
         '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
         "<title>Ringcall: the player guide</title>\n"
-        '<link rel="icon" href="data:,">\n<link rel="stylesheet" href="ringcall.css">\n</head>\n<body>\n<main>\n'
+        '<link rel="icon" href="data:,">\n<link rel="stylesheet" href="ringcall.css">\n'
+        + webapp.HEAD_LINKS
+        + "</head>\n<body>\n<main>\n"
         '<p><a href="index.html">The start page</a></p>\n'
         + to_html(guide_md)
         + "\n</main>\n</body>\n</html>\n"
@@ -120,7 +128,8 @@ def main():
         f'<li><a href="{n}.html">{n}</a>: {html.escape(purpose[n])}</li>' for n in PROGRAMS
     )
     index = fill((here / "index.html").read_text(encoding="utf-8"),
-                 {"VERSION": html.escape(version), "PROGRAMS": f"<ul>\n{items}\n</ul>"})
+                 {"VERSION": html.escape(version), "PROGRAMS": f"<ul>\n{items}\n</ul>",
+                  "APP": webapp.HEAD_LINKS})
     (out / "index.html").write_text(index, encoding="utf-8")
 
     help_md = section(text, HELP_HEADING)
@@ -135,12 +144,15 @@ def main():
             "SAVE_FILE": save_file,
             "KEYS": keys_of(text, name),
             "HELP": help_html,
+            "APP": webapp.HEAD_LINKS,
         }
         values["SAVE_CONTROLS"] = fill(save_template, values) if save_file else ""
         (out / f"{name}.html").write_text(fill(program_template, values), encoding="utf-8")
 
-    for asset in ("ringcall.js", "ringcall.css"):
+    for asset in ("ringcall.js", "ringcall.css", "app.js", "storage.js"):
         shutil.copyfile(here / asset, out / asset)
+    # Last: the service worker lists every file written above, with its hash.
+    webapp.write(out, version, PROGRAMS, purpose)
 
 
 if __name__ == "__main__":

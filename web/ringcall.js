@@ -1,7 +1,7 @@
 // A program's page: the Start button (the user gesture a browser wants before
 // sound), the loading progress, the program itself on #app, its reports in the
-// alert region and aloud, the end with a way to start again, and the career's
-// save file kept in the browser's storage (IndexedDB) with download and load.
+// alert region and aloud, the end with a way to start again. The files the
+// program keeps (the career's save, the settings) are storage.js's.
 (function () {
   'use strict';
 
@@ -16,12 +16,7 @@
   const ended = byId('ended');
   const endedWords = byId('ended-words');
   const again = byId('again');
-
-  // Where the program finds and writes its files: the save files in its
-  // current directory, SDL's preference folder for the settings. Both live in
-  // IndexedDB between visits.
-  const SAVES = '/saves';
-  const PERSISTENT = [SAVES, '/libsdl'];
+  const storage = window.RingcallStorage;
 
   let running = false;
 
@@ -55,12 +50,7 @@
   }, true);
 
   // ---- Speech and reports ----------------------------------------------
-  function say(text) {
-    if (!('speechSynthesis' in window)) return;
-    const utterance = new SpeechSynthesisUtterance(text);
-    utterance.lang = 'en';
-    window.speechSynthesis.speak(utterance);
-  }
+  const say = window.RingcallApp.say;
 
   // The same words as the desktop: the line itself is shown; the spoken form
   // says first whose report it is and whether the program stopped.
@@ -73,131 +63,6 @@
 
   function setStatus(text) {
     if (status.textContent !== text) status.textContent = text;
-  }
-
-  // ---- Persistent files -------------------------------------------------
-  function mountPersistent(Module) {
-    const FS = Module.FS;
-    const IDBFS = FS.filesystems.IDBFS;
-    for (const dir of PERSISTENT) {
-      try { FS.mkdir(dir); } catch (e) { /* already there */ }
-      FS.mount(IDBFS, {}, dir);
-    }
-    Module.addRunDependency('ringcall-saves');
-    FS.syncfs(true, (err) => {
-      if (err) report('warning', 'Saved files could not be read from this browser\'s storage: ' + err);
-      FS.chdir(SAVES);
-      Module.removeRunDependency('ringcall-saves');
-    });
-  }
-
-  // Writes the persistent folders through to IndexedDB, one write after the
-  // other; the promise settles once this one is stored.
-  let stored = Promise.resolve();
-  function writeThrough(Module) {
-    stored = stored.then(() => new Promise((resolve) => {
-      try {
-        Module.FS.syncfs(false, (err) => {
-          if (err) report('warning', 'The save could not be kept in this browser\'s storage: ' + err);
-          resolve();
-        });
-      } catch (e) {
-        report('warning', 'The save could not be kept in this browser\'s storage: ' + e);
-        resolve();
-      }
-    }));
-    return stored;
-  }
-
-  // The save file while no program runs: read from and written to the same
-  // IndexedDB database (one per mount point) that the program's file system
-  // uses, in its layout: the path as key, {timestamp, mode, contents}.
-  function openSaves() {
-    return new Promise((resolve, reject) => {
-      const request = indexedDB.open(SAVES, 21);
-      request.onupgradeneeded = () => {
-        const db = request.result;
-        const store = db.objectStoreNames.contains('FILE_DATA')
-          ? request.transaction.objectStore('FILE_DATA')
-          : db.createObjectStore('FILE_DATA');
-        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
-      };
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
-  }
-
-  async function storedSave(mode, work) {
-    const db = await openSaves();
-    try {
-      return await new Promise((resolve, reject) => {
-        const tx = db.transaction(['FILE_DATA'], mode);
-        const result = work(tx.objectStore('FILE_DATA'));
-        tx.oncomplete = () => resolve(result.result);
-        tx.onerror = () => reject(tx.error);
-      });
-    } finally {
-      db.close();
-    }
-  }
-
-  const savePath = SAVES + '/' + saveFile;
-
-  async function readSave() {
-    if (running) {
-      const FS = window.Module.FS;
-      return FS.analyzePath(savePath).exists ? FS.readFile(savePath) : null;
-    }
-    const entry = await storedSave('readonly', (store) => store.get(savePath));
-    return entry && entry.contents ? new Uint8Array(entry.contents) : null;
-  }
-
-  async function writeSave(bytes) {
-    if (running) {
-      window.Module.FS.writeFile(savePath, bytes);
-      writeThrough(window.Module);
-      return;
-    }
-    await storedSave('readwrite', (store) => {
-      store.put({ timestamp: new Date(), mode: 0o100666, contents: bytes }, savePath);
-      if (!store.get(SAVES)) store.put({ timestamp: new Date(), mode: 0o40777 }, SAVES);
-      return { result: undefined };
-    });
-  }
-
-  async function downloadSave() {
-    let bytes;
-    try {
-      bytes = await readSave();
-    } catch (e) {
-      report('warning', 'The save file could not be read: ' + e);
-      return;
-    }
-    if (!bytes) {
-      setStatus('There is no save file yet: ' + program + ' writes one when you save your career.');
-      return;
-    }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = saveFile;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    setStatus('The save file ' + saveFile + ' was downloaded.');
-  }
-
-  async function loadSave(input) {
-    const file = input.files && input.files[0];
-    if (!file) return;
-    try {
-      await writeSave(new Uint8Array(await file.arrayBuffer()));
-      setStatus('The save file ' + file.name + ' was loaded; ' + program +
-        ' goes on from it when it next reads your career.');
-    } catch (e) {
-      report('warning', 'The save file could not be loaded: ' + e);
-    }
-    input.value = '';
   }
 
   // ---- Running the program ---------------------------------------------
@@ -255,7 +120,8 @@
     return sound.open(options).catch((e) => late('the audio worklet did not start (' + e.message + ')'));
   }
 
-  function start() {
+  async function start() {
+    // The sound is opened first, while the click still counts as the player's.
     const sound = openSound();
     running = true;
     alertRegion.textContent = '';
@@ -265,12 +131,13 @@
     app.focus();
     page.dataset.state = 'loading';
     setStatus('Loading sounds, 0 percent');
+    await storage.prepare();
 
     let loaded = false;
     const Module = {
       canvas: byId('canvas'),
       noInitialRun: false,
-      preRun: [() => mountPersistent(Module), () => {
+      preRun: [() => storage.mount(Module), () => {
         // The program starts once its sound output is open (or known missing).
         Module.addRunDependency('ringcall-sound');
         sound.then((output) => {
@@ -291,15 +158,16 @@
         page.dataset.state = 'running';
         setStatus(program + ' is running.');
         if (document.activeElement !== app) app.focus();
+        window.RingcallApp.keepForOffline(program);
       },
       ringcallReport: report,
       ringcallFilesWritten() {
-        writeThrough(Module);
+        storage.filesWritten();
       },
       onExit(code) {
         // The page says the program ended only once its files are stored, so
         // that a save just made survives closing the tab at once.
-        writeThrough(Module).then(() => programEnded(code));
+        storage.filesWritten().then(() => programEnded(code));
       },
       onAbort(what) {
         report('failure', String(what));
@@ -316,7 +184,8 @@
     addScript(program + '.data.js')
       .then(() => addScript(program + '.js'))
       .catch((e) => {
-        report('failure', 'Could not load ' + e.message + '.');
+        report('failure', 'Could not load ' + e.message + (navigator.onLine ? '.' : ': this computer is offline, ' +
+          'and a program is kept for offline play only once it has been started online.'));
         programEnded(1);
       });
   }
@@ -327,10 +196,7 @@
   // button is a new click, which the browser needs before the sound starts.
   again.addEventListener('click', () => location.reload());
 
-  const downloadButton = byId('save-download');
-  const loadInput = byId('save-load');
-  if (downloadButton) downloadButton.addEventListener('click', downloadSave);
-  if (loadInput) loadInput.addEventListener('change', () => loadSave(loadInput));
+  storage.connect({ report, setStatus, running: () => running });
 
   page.dataset.state = 'ready';
   startButton.focus();

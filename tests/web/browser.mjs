@@ -13,7 +13,7 @@
 // use: goto, reload, title, evaluate, waitForFunction, click, focus,
 // keyboard (with puppeteer's key names), addProbe (a script run before the
 // page's own where the engine can, else right after it loads), upload (a file
-// into a file input), on.
+// into a file input), close, on.
 // No engine downloads anything: the paths are the system's.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -183,6 +183,10 @@ async function launchPuppeteer(engine, { extraArgs = [], env = {}, downloads = n
         'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false,
         'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream',
+        // persist() asks the player in a prompt, which nobody answers here:
+        // the profile answers no at once.
+        'dom.storageManager.prompt.testing': true,
+        'dom.storageManager.prompt.testing.allow': false,
       },
     });
   const newPage = browser.newPage.bind(browser);
@@ -251,55 +255,79 @@ async function launchWebKit({ env = {} }) {
     if (m) return (m[1] ?? m[2]).toLowerCase();
     return k.length === 1 ? k.toLowerCase() : k;
   };
-  const probes = [];
-  const call = (fn, args) => driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
-  const page = {
-    async goto(url) {
-      await driver.get(url);
-      for (const probe of probes) await call(probe, []);
-    },
-    async reload() {
-      await driver.navigate().refresh();
-      for (const probe of probes) await call(probe, []);
-    },
-    title: () => driver.getTitle(),
-    evaluate: (fn, ...args) => call(fn, args),
-    async waitForFunction(fn, options = {}, ...args) {
-      const timeout = options.timeout ?? 30000;
-      const polling = typeof options.polling === 'number' ? options.polling : 50;
-      const until = Date.now() + timeout;
-      for (;;) {
-        const value = await call(fn, args);
-        if (value) return value;
-        if (Date.now() > until) {
-          const error = new Error(`waiting for ${String(fn).slice(0, 80)} failed: timeout ${timeout} ms`);
-          error.name = 'TimeoutError';
-          throw error;
-        }
-        await sleep(polling);
+  // One window per page: every command first switches to its page's window,
+  // one command at a time (two pages' commands may be awaited together).
+  let current = null;
+  let last = Promise.resolve();
+  const inWindow = (handle, work) => {
+    const run = last.then(async () => {
+      if (current !== handle) {
+        await driver.switchTo().window(handle);
+        current = handle;
       }
-    },
-    click: async (selector) => (await driver.findElement(By.css(selector))).click(),
-    focus: (selector) => call((s) => document.querySelector(s).focus(), [selector]),
-    // Puts `file` in the file input `selector`, as choosing it would.
-    upload: async (selector, file) => (await driver.findElement(By.css(selector))).sendKeys(file),
-    keyboard: {
-      press: (k) => driver.actions({ async: true }).sendKeys(keyOf(k)).perform(),
-      down: (k) => driver.actions({ async: true }).keyDown(keyOf(k)).perform(),
-      up: (k) => driver.actions({ async: true }).keyUp(keyOf(k)).perform(),
-    },
-    addProbe: async (fn) => {
-      probes.push(fn);
-    },
-    on() {}, // WebKitWebDriver passes on no console or errors
+      return work();
+    });
+    last = run.catch(() => {});
+    return run;
   };
-  let opened = false;
+  function makePage(handle) {
+    const probes = [];
+    const use = (work) => inWindow(handle, work);
+    const call = (fn, args) => use(() => driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args));
+    return {
+      async goto(url) {
+        await use(() => driver.get(url));
+        for (const probe of probes) await call(probe, []);
+      },
+      async reload() {
+        await use(() => driver.navigate().refresh());
+        for (const probe of probes) await call(probe, []);
+      },
+      title: () => use(() => driver.getTitle()),
+      evaluate: (fn, ...args) => call(fn, args),
+      async waitForFunction(fn, options = {}, ...args) {
+        const timeout = options.timeout ?? 30000;
+        const polling = typeof options.polling === 'number' ? options.polling : 50;
+        const until = Date.now() + timeout;
+        for (;;) {
+          const value = await call(fn, args);
+          if (value) return value;
+          if (Date.now() > until) {
+            const error = new Error(`waiting for ${String(fn).slice(0, 80)} failed: timeout ${timeout} ms`);
+            error.name = 'TimeoutError';
+            throw error;
+          }
+          await sleep(polling);
+        }
+      },
+      click: (selector) => use(async () => (await driver.findElement(By.css(selector))).click()),
+      focus: (selector) => call((s) => document.querySelector(s).focus(), [selector]),
+      // Puts `file` in the file input `selector`, as choosing it would.
+      upload: (selector, file) => use(async () => (await driver.findElement(By.css(selector))).sendKeys(file)),
+      keyboard: {
+        press: (k) => use(() => driver.actions({ async: true }).sendKeys(keyOf(k)).perform()),
+        down: (k) => use(() => driver.actions({ async: true }).keyDown(keyOf(k)).perform()),
+        up: (k) => use(() => driver.actions({ async: true }).keyUp(keyOf(k)).perform()),
+      },
+      addProbe: async (fn) => {
+        probes.push(fn);
+      },
+      close: () => use(async () => {
+        await driver.close();
+        current = null;
+      }),
+      on() {}, // WebKitWebDriver passes on no console or errors
+    };
+  }
+  let opened = 0;
   return {
     engine: 'webkit',
+    // The first page is the session's window; each further one a new tab.
     async newPage() {
-      if (opened) throw new Error('the WebKit session has one page');
-      opened = true;
-      return page;
+      await last;
+      if (opened++ > 0) await driver.switchTo().newWindow('tab');
+      current = await driver.getWindowHandle();
+      return makePage(current);
     },
     async close() {
       try {

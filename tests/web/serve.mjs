@@ -5,7 +5,10 @@
 //
 // As a module: `const server = await serve(dir, {overrides})` returns
 // {url, close()}; `overrides` maps a file name to another path on disk, so a
-// test can put, say, a data package without one sound in place of the real one.
+// test can put, say, a data package without one sound in place of the real one;
+// `host` serves another address of this computer instead of 127.0.0.1 (a page
+// from it is no secure context). close() also ends the connections a browser
+// keeps open, so that nothing more reaches the folder afterwards.
 // From the shell: `node serve.mjs DIR [PORT]` serves DIR until interrupted.
 import http from 'node:http';
 import fs from 'node:fs';
@@ -20,6 +23,7 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.zip': 'application/zip',
   '.png': 'image/png',
   '.svg': 'image/svg+xml',
@@ -46,7 +50,7 @@ export function resolveInside(root, urlPath) {
   return full;
 }
 
-export function serve(root, { port = 0, overrides = {} } = {}) {
+export function serve(root, { port = 0, overrides = {}, host = '127.0.0.1' } = {}) {
   const server = http.createServer((req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       res.writeHead(405).end();
@@ -77,11 +81,14 @@ export function serve(root, { port = 0, overrides = {} } = {}) {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, '127.0.0.1', () => {
+    server.listen(port, host, () => {
       const { port: bound } = server.address();
       resolve({
-        url: `http://127.0.0.1:${bound}/`,
-        close: () => new Promise((done) => server.close(() => done())),
+        url: `http://${host}:${bound}/`,
+        close: () => new Promise((done) => {
+          server.close(() => done());
+          server.closeAllConnections();
+        }),
       });
     });
   });

@@ -23,6 +23,7 @@
 #include "tests/support/mixer_changes.h"
 #include "tests/support/recording.h"
 #include "tests/support/sound_folder.h"
+#include "tests/web/browser_session.h"
 
 namespace ringcall::testing {
 namespace {
@@ -33,75 +34,22 @@ using namespace std::chrono_literals;
 const std::string kRelease = RINGCALL_WEB_RELEASE;
 const std::string kDriver = RINGCALL_WEB_DRIVER;
 
-// What is missing to play the web release in `engine` here, in one line;
-// empty when nothing is.
-std::string MissingForBrowser(const std::string& engine) {
-  if (!fs::exists(kRelease + "/korlu.html") || !fs::exists(kRelease + "/korlu.wasm")) {
-    return "needs the web release in " + kRelease + ": tools/build-web.sh makes it (emscripten)";
-  }
-  if (std::string(RINGCALL_NODE).empty()) return "needs node (with npm) for the browser driver";
-  if (!fs::exists(kDriver + "/node_modules/puppeteer-core/package.json") ||
-      !fs::exists(kDriver + "/node_modules/selenium-webdriver/package.json")) {
-    return "needs the driver's npm packages: npm ci in " + kDriver + " (tools/setup-debian.sh runs it)";
-  }
-  const std::string pulse = RINGCALL_PULSEAUDIO;
-  if (pulse.empty()) return "needs pulseaudio (a sound card of the test's own): tools/setup-debian.sh installs it";
-  if (engine == "chromium" && std::string(RINGCALL_CHROMIUM).empty()) {
-    return "needs chromium: tools/setup-debian.sh installs it";
-  }
-  if (engine == "firefox" && std::string(RINGCALL_FIREFOX).empty()) {
-    return "needs firefox-esr: tools/setup-debian.sh installs it";
-  }
-  if (engine == "webkit") {
-    if (std::string(RINGCALL_WEBKIT_DRIVER).empty()) {
-      return "needs WebKitWebDriver (webkit2gtk-driver): tools/setup-debian.sh installs it";
-    }
-    if (std::string(RINGCALL_XVFB_RUN).empty()) return "needs xvfb-run for WebKitGTK's window";
-  }
-  return "";
-}
-
 class WebRelease : public ::testing::TestWithParam<std::string> {
  protected:
   const std::string& engine() const { return GetParam(); }
 
-  // Runs one driver session in this test's engine; its output names what the page did.
+  // Runs one driver session (tests/web/drive.mjs) in this test's engine; its
+  // output names what the page did.
   ChildResult Drive(const std::string& session, const std::string& out_dir, std::vector<std::string> options = {},
                     std::chrono::milliseconds limit = 300s) {
-    ChildRun run;
-    // WebKitGTK needs a display: a virtual one, numbered apart from those of
-    // the other tests (which look for a free one from 99 up) so that none
-    // races it for a number.
-    if (engine() == "webkit") run.argv = {RINGCALL_XVFB_RUN, "-a", "-n", "240", "-s", "-screen 0 1024x768x24"};
-    for (const std::string& arg : {std::string(RINGCALL_NODE), kDriver + "/drive.mjs", session, kRelease, out_dir}) {
-      run.argv.push_back(arg);
-    }
-    run.argv.insert(run.argv.end(), options.begin(), options.end());
-    run.argv.push_back("engine=" + engine());
-    run.set_env = {"RINGCALL_CHROMIUM=" RINGCALL_CHROMIUM, "RINGCALL_FIREFOX=" RINGCALL_FIREFOX,
-                   "RINGCALL_WEBKIT_DRIVER=" RINGCALL_WEBKIT_DRIVER};
-    run.output_folder = out_dir;
-    run.limit = limit;
-    ChildResult result = RunChild(run);
-    EXPECT_FALSE(result.timed_out) << session << "\n" << result.out << result.err;
-    EXPECT_EQ(result.status, 0) << session << "\n" << result.out << result.err;
-    return result;
+    return DriveBrowser("drive.mjs", engine(), session, out_dir, options, limit);
   }
 };
 
-#define SKIP_WITHOUT_BROWSER()                                                     \
-  if (const std::string missing = MissingForBrowser(engine()); !missing.empty()) { \
-    GTEST_SKIP() << engine() << ": " << missing;                                   \
+#define SKIP_WITHOUT_BROWSER()                                                                                   \
+  if (const std::string missing = MissingForBrowser(engine(), {"korlu.html", "korlu.wasm"}); !missing.empty()) { \
+    GTEST_SKIP() << engine() << ": " << missing;                                                                 \
   }
-
-// Every `name=value` line whose name is `name`, in order.
-std::vector<std::string> Values(const std::string& out, const std::string& name) {
-  std::vector<std::string> found;
-  for (const std::string& line : Lines(out)) {
-    if (line.rfind(name + "=", 0) == 0) found.push_back(line.substr(name.size() + 1));
-  }
-  return found;
-}
 
 // The page's state after the program ended: said so, offers Start again.
 void ExpectEndedPage(const ChildResult& result, const std::string& program) {
@@ -348,7 +296,7 @@ TEST_P(WebRelease, WithoutAnAudioWorkletThePagePlaysAndSaysWhy) {
   EXPECT_GT(std::stod("0" + Value(result.out, "peak")), 0.05) << "nothing was played";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, WebRelease, ::testing::Values("chromium", "firefox", "webkit"),
+INSTANTIATE_TEST_SUITE_P(Engines, WebRelease, ::testing::ValuesIn(kBrowserEngines),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The changes of the table as a program's page hands them to the browser's
