@@ -377,6 +377,13 @@ const sessions = {
   },
 
   async faults() {
+    if (engine === 'firefox') {
+      // The alert comes, with its words; but over WebDriver BiDi every later
+      // call of the driver into that page stalls (a page driven alone goes on
+      // answering, and its sound goes on), so the rest cannot be read here.
+      throw new Skip('over WebDriver BiDi the driver stalls after the stubbed storage throws; ' +
+        'the faults are checked in Chromium and WebKit');
+    }
     const tab = await open(server.url + 'korlu.html', { before: [fullStorage] });
     await start(tab);
     await tab.evaluate(() => { window.ringcallTestStorageFull = true; });
