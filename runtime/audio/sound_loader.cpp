@@ -1,4 +1,4 @@
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 
 #include "runtime/audio/resampler.h"
 
@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/audio/ogg_vorbis.h"
 #include "runtime/platform/platform.h"
 
 namespace ringcall {
@@ -43,9 +44,9 @@ void ConfigureSdlWaveReader() {
 // Walks the RIFF chunks before SDL sees the file, so that a header claiming
 // absurd sizes is refused with a clear reason instead of a huge allocation.
 void CheckChunks(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 12) throw WavError("file too short for a WAV header");
+  if (bytes.size() < 12) throw SoundFileError("file too short for a WAV header");
   if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-    throw WavError("not a RIFF WAVE file");
+    throw SoundFileError("not a RIFF WAVE file");
   }
   const std::uint8_t* fmt = nullptr;
   bool have_data = false;
@@ -57,35 +58,44 @@ void CheckChunks(std::span<const std::uint8_t> bytes) {
     const bool is_fmt = std::memcmp(head, "fmt ", 4) == 0;
     const bool is_data = std::memcmp(head, "data", 4) == 0;
     if (size > left) {
-      if (is_data) throw WavError("data chunk runs past the end of the file");
-      if (is_fmt) throw WavError("format chunk runs past the end of the file");
-      throw WavError("a chunk runs past the end of the file");
+      if (is_data) throw SoundFileError("data chunk runs past the end of the file");
+      if (is_fmt) throw SoundFileError("format chunk runs past the end of the file");
+      throw SoundFileError("a chunk runs past the end of the file");
     }
     if (is_fmt && fmt == nullptr) {
-      if (size < 16) throw WavError("format chunk too short");
+      if (size < 16) throw SoundFileError("format chunk too short");
       fmt = head + 8;
       const std::uint16_t channels = ReadLe16(fmt + 2);
       const std::uint32_t rate = ReadLe32(fmt + 4);
       const std::uint16_t block_align = ReadLe16(fmt + 12);
-      if (channels == 0) throw WavError("format chunk declares zero channels");
-      if (channels > 2) throw WavError("only mono and stereo sounds are supported");
-      if (rate < 1000 || rate > 384000) throw WavError("sample rate out of range");
-      if (block_align == 0) throw WavError("format chunk declares a block align of zero");
+      if (channels == 0) throw SoundFileError("format chunk declares zero channels");
+      if (channels > 2) throw SoundFileError("only mono and stereo sounds are supported");
+      if (rate < 1000 || rate > 384000) throw SoundFileError("sample rate out of range");
+      if (block_align == 0) throw SoundFileError("format chunk declares a block align of zero");
     }
     if (is_data) {
-      if (fmt == nullptr) throw WavError("data chunk before the format chunk");
+      if (fmt == nullptr) throw SoundFileError("data chunk before the format chunk");
       // Refused before anything is decoded: the decoded sound is what costs memory.
-      if (std::string problem = DecodedLengthProblem(fmt, size); !problem.empty()) throw WavError(problem);
+      if (std::string problem = DecodedLengthProblem(fmt, size); !problem.empty()) throw SoundFileError(problem);
       have_data = true;
       break;
     }
     pos += 8 + size + (size & 1u);
   }
-  if (fmt == nullptr) throw WavError("no format chunk");
-  if (!have_data) throw WavError("no data chunk");
+  if (fmt == nullptr) throw SoundFileError("no format chunk");
+  if (!have_data) throw SoundFileError("no data chunk");
 }
 
 }  // namespace
+
+std::string LengthProblem(std::uint64_t samples, int channels, std::uint32_t rate) {
+  if (samples <= kMaxSoundSamples || channels <= 0 || rate == 0) return "";
+  const std::string layout = channels == 1 ? " mono" : " stereo";
+  const std::uint64_t per_second = static_cast<std::uint64_t>(channels) * rate;
+  return "sound too long: " + std::to_string((samples + per_second - 1) / per_second) + " seconds, longer than the " +
+         std::to_string(kMaxSoundSamples / static_cast<std::uint64_t>(channels) / rate) +
+         " seconds a sound may last at " + std::to_string(rate) + " Hz" + layout;
+}
 
 std::string DecodedLengthProblem(const std::uint8_t* fmt, std::uint64_t data_bytes) {
   constexpr std::uint16_t kMsAdpcm = 0x0002;
@@ -99,12 +109,7 @@ std::string DecodedLengthProblem(const std::uint8_t* fmt, std::uint64_t data_byt
   // bytes; every other encoding a whole frame per block.
   const std::uint64_t samples =
       tag == kMsAdpcm || tag == kImaAdpcm ? data_bytes * 2 : data_bytes / block_align * channels;
-  if (samples <= kMaxSoundSamples) return "";
-  const std::string layout = channels == 1 ? " mono" : " stereo";
-  const std::uint64_t per_second = std::uint64_t{channels} * rate;
-  return "sound too long: " + std::to_string((samples + per_second - 1) / per_second) + " seconds, longer than the " +
-         std::to_string(kMaxSoundSamples / channels / rate) + " seconds a sound may last at " + std::to_string(rate) +
-         " Hz" + layout;
+  return LengthProblem(samples, channels, rate);
 }
 
 namespace {
@@ -114,36 +119,47 @@ struct SdlWavBuffer {
   ~SdlWavBuffer() { SDL_FreeWAV(data); }
 };
 
+// Only float files can hold these; one such sample would turn everything
+// mixed after it into noise or silence for the rest of the run.
+void CheckSampleValues(const SoundData& sound) {
+  for (const float x : sound.samples) {
+    if (!std::isfinite(x)) throw SoundFileError("sample data holds values that are not numbers");
+    if (std::fabs(x) > kMaxSampleMagnitude) throw SoundFileError("sample values beyond 60 dB over full scale");
+  }
+}
+
 // DecodeWav without the copy at twice the rate.
-std::shared_ptr<SoundData> DecodeSamples(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kMaxWavFileBytes) throw WavError("file too large");
+std::shared_ptr<SoundData> DecodeWavSamples(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kMaxSoundFileBytes) throw SoundFileError("file too large");
   CheckChunks(bytes);
   ConfigureSdlWaveReader();
 
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (rw == nullptr) throw WavError(SDL_GetError());
+  if (rw == nullptr) throw SoundFileError(SDL_GetError());
   SDL_AudioSpec wav_format{};
   SdlWavBuffer wav;
   Uint32 length = 0;
   if (SDL_LoadWAV_RW(rw, 1, &wav_format, &wav.data, &length) == nullptr) {
-    throw WavError(std::string("malformed WAV data: ") + SDL_GetError());
+    throw SoundFileError(std::string("malformed WAV data: ") + SDL_GetError());
   }
-  if (wav_format.channels < 1 || wav_format.channels > 2) throw WavError("only mono and stereo sounds are supported");
-  if (wav_format.freq < 1000 || wav_format.freq > 384000) throw WavError("sample rate out of range");
+  if (wav_format.channels < 1 || wav_format.channels > 2)
+    throw SoundFileError("only mono and stereo sounds are supported");
+  if (wav_format.freq < 1000 || wav_format.freq > 384000) throw SoundFileError("sample rate out of range");
 
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_F32SYS,
                         wav_format.channels, wav_format.freq) < 0) {
-    throw WavError(std::string("unsupported sample format: ") + SDL_GetError());
+    throw SoundFileError(std::string("unsupported sample format: ") + SDL_GetError());
   }
   const std::size_t frame_bytes =
       static_cast<std::size_t>(SDL_AUDIO_BITSIZE(wav_format.format) / 8) * wav_format.channels;
   const std::size_t whole = length - length % frame_bytes;
   // The device cannot make a sound of no frames at all.
-  if (whole == 0) throw WavError("no sound data: the data chunk holds not one whole frame");
+  if (whole == 0) throw SoundFileError("no sound data: the data chunk holds not one whole frame");
   const std::size_t growth = static_cast<std::size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
   // SDL converts in int-sized buffers (a decoded ADPCM file is four times its size).
-  if (whole > static_cast<std::size_t>(std::numeric_limits<int>::max() - 16) / growth) throw WavError("sound too long");
+  if (whole > static_cast<std::size_t>(std::numeric_limits<int>::max() - 16) / growth)
+    throw SoundFileError("sound too long");
 
   auto sound = std::make_shared<SoundData>();
   sound->channels = wav_format.channels;
@@ -158,25 +174,76 @@ std::shared_ptr<SoundData> DecodeSamples(std::span<const std::uint8_t> bytes) {
   cvt.buf = buffer;
   cvt.len = static_cast<int>(whole);
   if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-    throw WavError(std::string("cannot convert samples: ") + SDL_GetError());
+    throw SoundFileError(std::string("cannot convert samples: ") + SDL_GetError());
   }
   const std::size_t out_bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : whole;
   sound->samples.resize(out_bytes / sizeof(float));
-  // Only float files can hold these; one such sample would turn everything
-  // mixed after it into noise or silence for the rest of the run.
-  for (const float x : sound->samples) {
-    if (!std::isfinite(x)) throw WavError("sample data holds values that are not numbers");
-    if (std::fabs(x) > kMaxSampleMagnitude) throw WavError("sample values beyond 60 dB over full scale");
-  }
+  CheckSampleValues(*sound);
   sound->frames = static_cast<std::int64_t>(sound->samples.size() / static_cast<std::size_t>(wav_format.channels));
   return sound;
 }
 
+// The pages and headers of an Ogg Vorbis file, and its length against the
+// same limit as a WAV file's, before the decoder sees it.
+std::string OggHeaderProblem(std::span<const std::uint8_t> bytes, ogg_vorbis::StreamFacts& facts) {
+  if (bytes.size() > kMaxSoundFileBytes) return "file too large";
+  if (std::string why = ogg_vorbis::HeaderProblem(bytes, facts); !why.empty()) return why;
+  return LengthProblem(facts.frames * static_cast<std::uint64_t>(facts.channels), facts.channels, facts.rate);
+}
+
+// The Ogg Vorbis file's sound, checked as a WAV file's, without the copy at twice the rate.
+std::shared_ptr<SoundData> DecodeOggSamples(std::span<const std::uint8_t> bytes) {
+  ogg_vorbis::StreamFacts facts;
+  if (std::string why = OggHeaderProblem(bytes, facts); !why.empty()) throw SoundFileError(why);
+  auto sound = std::make_shared<SoundData>();
+  if (std::string why = ogg_vorbis::Decode(bytes, facts, sound->samples); !why.empty()) throw SoundFileError(why);
+  sound->channels = facts.channels;
+  sound->rate = static_cast<int>(facts.rate);
+  CheckSampleValues(*sound);
+  sound->frames = static_cast<std::int64_t>(facts.frames);
+  return sound;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::shared_ptr<SoundData> DecodeSoundSamples(std::span<const std::uint8_t> bytes, std::string_view path) {
+  return IsOggVorbisFile(bytes, path) ? DecodeOggSamples(bytes) : DecodeWavSamples(bytes);
+}
+
 }  // namespace
 
+std::string FindSoundFile(const std::string& path) {
+  if (!EndsWith(path, ".wav")) return path;
+  std::error_code ec;
+  if (std::filesystem::exists(platform::FilePath(path), ec)) return path;
+  std::string compressed = path.substr(0, path.size() - 4) + ".ogg";
+  if (std::filesystem::exists(platform::FilePath(compressed), ec)) return compressed;
+  return path;
+}
+
+bool IsOggVorbisFile(std::span<const std::uint8_t> start, std::string_view path) {
+  if (ogg_vorbis::LooksLikeOgg(start)) return true;
+  if (start.size() >= 4 && std::memcmp(start.data(), "RIFF", 4) == 0) return false;
+  return EndsWith(path, ".ogg");
+}
+
+std::string OggVorbisFileProblem(std::span<const std::uint8_t> bytes) {
+  ogg_vorbis::StreamFacts facts;
+  if (std::string why = OggHeaderProblem(bytes, facts); !why.empty()) return why;
+  return ogg_vorbis::SetupProblem(bytes, facts);
+}
+
 std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) {
-  std::shared_ptr<SoundData> sound = DecodeSamples(bytes);
+  std::shared_ptr<SoundData> sound = DecodeWavSamples(bytes);
   resampler::AddDoubled(*sound);  // here on the loading thread, not in the mixer
+  return sound;
+}
+
+std::shared_ptr<const SoundData> DecodeSound(std::span<const std::uint8_t> bytes, std::string_view path) {
+  std::shared_ptr<SoundData> sound = DecodeSoundSamples(bytes, path);
+  resampler::AddDoubled(*sound);
   return sound;
 }
 
@@ -194,21 +261,22 @@ DecodedSounds& Decoded() {
 std::shared_ptr<const SoundData> ReadAndDecode(const std::string& path) {
   std::error_code ec;
   // A folder opens like a file here and would then read as "too large".
-  if (std::filesystem::is_directory(platform::FilePath(path), ec)) throw WavError("a folder, not a sound file");
+  if (std::filesystem::is_directory(platform::FilePath(path), ec)) throw SoundFileError("a folder, not a sound file");
   std::ifstream in(platform::FilePath(path), std::ios::binary);
   if (!in) {
-    if (errno == ENOENT) throw WavError("file not found");
-    throw WavError(std::strerror(errno));
+    if (errno == ENOENT) throw SoundFileError("file not found");
+    throw SoundFileError(std::strerror(errno));
   }
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
-  if (size < 0) throw WavError("cannot read the file");
-  if (static_cast<std::uint64_t>(size) > kMaxWavFileBytes) throw WavError("file too large");
+  if (size < 0) throw SoundFileError("cannot read the file");
+  if (static_cast<std::uint64_t>(size) > kMaxSoundFileBytes) throw SoundFileError("file too large");
   in.seekg(0, std::ios::beg);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) throw WavError("cannot read the file");
-  std::shared_ptr<SoundData> sound = DecodeSamples(bytes);
-  // The file's bytes go before the doubled copy is made: a sound never costs its file on top.
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) throw SoundFileError("cannot read the file");
+  std::shared_ptr<SoundData> sound = DecodeSoundSamples(bytes, path);
+  // The file's bytes go before the doubled copy is made: a sound never costs
+  // its file on top.
   std::vector<std::uint8_t>().swap(bytes);
   resampler::AddDoubled(*sound);
   return sound;
@@ -216,7 +284,8 @@ std::shared_ptr<const SoundData> ReadAndDecode(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
+std::shared_ptr<const SoundData> LoadSoundFile(const std::string& name_path) {
+  const std::string path = FindSoundFile(name_path);
   {
     DecodedSounds& decoded = Decoded();
     const std::lock_guard lock(decoded.mutex);
@@ -225,11 +294,12 @@ std::shared_ptr<const SoundData> LoadWavFile(const std::string& path) {
   return ReadAndDecode(path);
 }
 
-void DecodeAhead(const std::string& path) {
+void DecodeAhead(const std::string& name_path) {
+  const std::string path = FindSoundFile(name_path);
   std::shared_ptr<const SoundData> sound;
   try {
     sound = ReadAndDecode(path);
-  } catch (const WavError&) {
+  } catch (const SoundFileError&) {
     return;
   }
   DecodedSounds& decoded = Decoded();

@@ -1,10 +1,12 @@
 #pragma once
-// Reading WAV files into decoded sounds, with clear reasons when a file is bad.
+// Reading sound files into decoded sounds, with clear reasons when a file is
+// bad: WAV files and Ogg Vorbis files, through the same limits and checks.
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "runtime/audio/sound_data.h"
 
@@ -12,13 +14,13 @@ namespace ringcall {
 
 // Why a file could not be turned into a sound ("file not found", "data chunk
 // runs past the end of the file", ...). The caller adds the path.
-class WavError : public std::runtime_error {
+class SoundFileError : public std::runtime_error {
  public:
-  explicit WavError(const std::string& reason) : std::runtime_error(reason) {}
+  explicit SoundFileError(const std::string& reason) : std::runtime_error(reason) {}
 };
 
 // Files larger than this are refused rather than read into memory.
-inline constexpr std::size_t kMaxWavFileBytes = 256u << 20;
+inline constexpr std::size_t kMaxSoundFileBytes = 256u << 20;
 
 // The most samples (frames times channels) a sound may hold once decoded:
 // five minutes of stereo at 48 kHz. A loaded sample costs 12 bytes (4 as
@@ -28,23 +30,50 @@ inline constexpr std::size_t kMaxWavFileBytes = 256u << 20;
 // player's own, minutes long at 44.1 kHz in stereo, still fits.
 inline constexpr std::uint64_t kMaxSoundSamples = std::uint64_t{5} * 60 * 48000 * 2;
 
+// Why a sound of `samples` samples (frames times channels) in `channels`
+// channels at `rate` Hz is longer than kMaxSoundSamples allows; "" when it is not.
+std::string LengthProblem(std::uint64_t samples, int channels, std::uint32_t rate);
+
 // Why a data chunk of `data_bytes` bytes, in the format of the format chunk
 // whose first 16 bytes are `fmt`, would decode to more than kMaxSoundSamples;
 // "" when it would not. Known from the headers alone, before anything is decoded.
 std::string DecodedLengthProblem(const std::uint8_t* fmt, std::uint64_t data_bytes);
 
+// The file a program's sound name stands for. Programs name their sounds as
+// WAV files ("bell.wav"); the pack holds them as Ogg Vorbis ("bell.ogg"). A
+// path ending in ".wav" is that WAV file where it exists (a player's own
+// recording, or an older pack), else the ".ogg" file of the same stem where
+// that exists, else the path itself (which is then reported as not found).
+// Any other path is itself.
+std::string FindSoundFile(const std::string& path);
+
+// Whether a file is read as Ogg Vorbis: by its first bytes ("OggS"), and where
+// they are neither an Ogg nor a RIFF file's, by its name ending in ".ogg".
+bool IsOggVorbisFile(std::span<const std::uint8_t> start, std::string_view path);
+
+// Why the Ogg Vorbis file in `bytes` cannot be loaded, read from its pages and
+// headers without decoding a sound: a page damaged, missing or cut short,
+// another codec, more than two channels, a sound longer than the limit, setup
+// headers the decoder refuses. "" when it can be loaded. For the start-up check.
+std::string OggVorbisFileProblem(std::span<const std::uint8_t> bytes);
+
 // Decodes a whole WAV file held in memory: PCM 8/16/24/32-bit, float, ADPCM,
-// mu-law and A-law, mono or stereo, any rate. Throws WavError.
+// mu-law and A-law, mono or stereo, any rate. Throws SoundFileError.
 std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes);
 
-// Reads and decodes the file at `path`, or returns the sound DecodeAhead kept
-// for it. Throws WavError.
-std::shared_ptr<const SoundData> LoadWavFile(const std::string& path);
+// Decodes a whole sound file held in memory, WAV or Ogg Vorbis (mono or
+// stereo, any rate), as IsOggVorbisFile tells them apart. Throws SoundFileError.
+std::shared_ptr<const SoundData> DecodeSound(std::span<const std::uint8_t> bytes, std::string_view path = {});
 
-// Decodes the file at `path` now and keeps the sound, so that loading it later
-// neither reads nor decodes: for a host whose sound stops while anything
-// decodes (a web page runs the program and its sound on one thread). A file
-// that cannot be decoded is not kept; loading it reports why, as ever.
+// Reads and decodes the file that `path` stands for (FindSoundFile), or
+// returns the sound DecodeAhead kept for it. Throws SoundFileError.
+std::shared_ptr<const SoundData> LoadSoundFile(const std::string& path);
+
+// Decodes the file that `path` stands for now and keeps the sound, so that
+// loading it later neither reads nor decodes: for a host whose sound stops
+// while anything decodes (a web page runs the program and its sound on one
+// thread). A file that cannot be decoded is not kept; loading it reports why,
+// as ever.
 void DecodeAhead(const std::string& path);
 
 }  // namespace ringcall

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall {
@@ -67,7 +67,7 @@ TEST(WavCorpus, MalformedFilesAreRefusedWithAReason) {
     try {
       DecodeWav(Bytes(path));
       ADD_FAILURE() << "loaded";
-    } catch (const WavError& e) {
+    } catch (const SoundFileError& e) {
       const std::string reason = e.what();
       EXPECT_GT(reason.size(), 8u);
       EXPECT_EQ(reason.find('\n'), std::string::npos);
@@ -83,7 +83,7 @@ TEST(WavCorpus, ValidSeedsLoad) {
   ASSERT_GE(good.size(), 5u);
   for (const fs::path& path : good) {
     SCOPED_TRACE(path.filename().string());
-    const std::shared_ptr<const SoundData> sound = LoadWavFile(path.string());
+    const std::shared_ptr<const SoundData> sound = LoadSoundFile(path.string());
     EXPECT_TRUE(sound->channels == 1 || sound->channels == 2);
     EXPECT_GT(sound->frames, 0);
     EXPECT_EQ(sound->samples.size(), static_cast<std::size_t>(sound->frames * sound->channels));
@@ -102,9 +102,9 @@ TEST(WavCorpus, FilesThatCannotBeReadSayWhy) {
   } cases[] = {{missing, "file not found"}, {a_folder, "a folder, not a sound file"}};
   for (const auto& c : cases) {
     try {
-      LoadWavFile(c.path);
+      LoadSoundFile(c.path);
       ADD_FAILURE() << c.path << " loaded";
-    } catch (const WavError& e) {
+    } catch (const SoundFileError& e) {
       EXPECT_EQ(std::string(e.what()), c.reason) << c.path;
     }
   }

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/support/sound_folder.h"
 #include "tools/soundpack/dsp.h"
 #include "tools/soundpack/generate.h"
@@ -92,7 +92,7 @@ TEST_F(SmallPack, MakesOnlyWhatChangedAndRemovesWhatLeft) {
   PackReport r = Build();
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(r.generated, 3);
-  for (const char* name : {"ding.wav", "thud.wav", "tick.wav"}) EXPECT_NO_THROW(LoadWavFile(Out(name).string()));
+  for (const char* name : {"ding.wav", "thud.wav", "tick.wav"}) EXPECT_NO_THROW(LoadSoundFile(Out(name).string()));
 
   r = Build();
   EXPECT_EQ(r.generated, 0);
@@ -108,7 +108,7 @@ TEST_F(SmallPack, MakesOnlyWhatChangedAndRemovesWhatLeft) {
   EXPECT_EQ(r.unchanged, 0);
   EXPECT_EQ(r.removed, 1);
   EXPECT_FALSE(fs::exists(Out("tick.wav")));
-  EXPECT_NEAR(LoadWavFile(Out("ding.wav").string())->seconds(), 0.6, 0.05);
+  EXPECT_NEAR(LoadSoundFile(Out("ding.wav").string())->seconds(), 0.6, 0.05);
 }
 
 TEST_F(SmallPack, EntriesThatCannotBeMadeAreReportedAndLeaveNoFile) {
@@ -134,7 +134,7 @@ TEST_F(SmallPack, EntriesThatCannotBeMadeAreReportedAndLeaveNoFile) {
 TEST_F(SmallPack, MaxLengthCutsAnEffectThatRunsLonger) {
   WriteManifest("ding.wav effect bell len=1000 max=300\n");
   ASSERT_TRUE(Build().errors.empty());
-  EXPECT_LE(LoadWavFile(Out("ding.wav").string())->seconds(), 0.3);
+  EXPECT_LE(LoadSoundFile(Out("ding.wav").string())->seconds(), 0.3);
 }
 
 TEST(Finishing, LimiterKeepsEveryPeakUnderTheCeiling) {

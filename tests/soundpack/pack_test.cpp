@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tools/soundpack/manifest.h"
 
 namespace ringcall::soundpack {
@@ -120,8 +120,8 @@ class SoundPack : public ::testing::Test {
       PackFile f;
       f.entry = &e;
       try {
-        f.sound = LoadWavFile(path);
-      } catch (const WavError& err) {
+        f.sound = LoadSoundFile(path);
+      } catch (const SoundFileError& err) {
         load_errors_[e.file] = err.what();
         continue;
       }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "runtime/audio/sound_catalogue_check.h"
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "runtime/failure.h"
 #include "runtime/hosts/real/run_on_real_host.h"
 #include "runtime/hosts/real/sdl_keys.h"

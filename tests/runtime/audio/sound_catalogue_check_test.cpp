@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {
@@ -68,8 +68,8 @@ TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
     // The check agrees with the loader, which reads and decodes the whole file.
     std::string loader_reason;
     try {
-      LoadWavFile(folder.PathOf(c.name));
-    } catch (const WavError& e) {
+      LoadSoundFile(folder.PathOf(c.name));
+    } catch (const SoundFileError& e) {
       loader_reason = e.what();
     }
     EXPECT_EQ(loader_reason, c.reason);

@@ -1,6 +1,6 @@
 // The WAV loader: every encoding it accepts decodes to the expected frames and
 // rate; every malformed file is refused with a reason a player can report.
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +194,7 @@ TEST(WavLoader, DecodesEveryAcceptedEncoding) {
     std::shared_ptr<const SoundData> sound;
     try {
       sound = DecodeWav(c.file);
-    } catch (const WavError& e) {
+    } catch (const SoundFileError& e) {
       ADD_FAILURE() << c.name << ": " << e.what();
       continue;
     }
@@ -257,7 +257,7 @@ TEST(WavLoader, RefusesMalformedFilesWithAClearReason) {
     try {
       DecodeWav(c.file);
       ADD_FAILURE() << c.name << ": accepted";
-    } catch (const WavError& e) {
+    } catch (const SoundFileError& e) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
           << c.name << ": \"" << e.what() << "\" does not say \"" << c.reason << "\"";
     }
@@ -305,31 +305,31 @@ TEST(WavLoader, ReportsFilesThatCannotBeReadWhole) {
   EXPECT_THROW(
       {
         try {
-          LoadWavFile(folder.PathOf("missing.wav"));
-        } catch (const WavError& e) {
+          LoadSoundFile(folder.PathOf("missing.wav"));
+        } catch (const SoundFileError& e) {
           EXPECT_STREQ(e.what(), "file not found");
           throw;
         }
       },
-      WavError);
+      SoundFileError);
 
   // A sparse file larger than any sound: refused before it is read.
   const std::string huge = folder.PathOf("huge.wav");
   std::ofstream(huge).put('R');
-  std::filesystem::resize_file(huge, kMaxWavFileBytes + 1);
+  std::filesystem::resize_file(huge, kMaxSoundFileBytes + 1);
   EXPECT_THROW(
       {
         try {
-          LoadWavFile(huge);
-        } catch (const WavError& e) {
+          LoadSoundFile(huge);
+        } catch (const SoundFileError& e) {
           EXPECT_STREQ(e.what(), "file too large");
           throw;
         }
       },
-      WavError);
+      SoundFileError);
 
   folder.AddTone("tone.wav", testing::ToneSpec{.ms = 250, .rate = 44100, .channels = 2});
-  const std::shared_ptr<const SoundData> tone = LoadWavFile(folder.PathOf("tone.wav"));
+  const std::shared_ptr<const SoundData> tone = LoadSoundFile(folder.PathOf("tone.wav"));
   EXPECT_EQ(tone->frames, 11025);
   EXPECT_EQ(tone->channels, 2);
   EXPECT_EQ(tone->rate, 44100);
@@ -342,18 +342,18 @@ TEST(WavLoader, LoadsASoundDecodedAheadWithoutReadingItsFileAgain) {
   DecodeAhead(ahead);
   // Damaged after the decode: the kept sound is what loads.
   std::ofstream(ahead, std::ios::trunc) << "not a sound";
-  const std::shared_ptr<const SoundData> kept = LoadWavFile(ahead);
+  const std::shared_ptr<const SoundData> kept = LoadSoundFile(ahead);
   EXPECT_EQ(kept->frames, 2205);
-  EXPECT_EQ(LoadWavFile(ahead), kept);
+  EXPECT_EQ(LoadSoundFile(ahead), kept);
 
   // A file that could not be decoded ahead still reports why when loaded, and
   // a good one put there later loads from the file.
   const std::string broken = folder.PathOf("broken.wav");
   std::ofstream(broken) << "RIFF";
   DecodeAhead(broken);
-  EXPECT_THROW(LoadWavFile(broken), WavError);
+  EXPECT_THROW(LoadSoundFile(broken), SoundFileError);
   folder.AddTone("broken.wav", testing::ToneSpec{.ms = 50, .rate = 22050, .channels = 1});
-  EXPECT_EQ(LoadWavFile(broken)->frames, 1102);
+  EXPECT_EQ(LoadSoundFile(broken)->frames, 1102);
 }
 
 }  // namespace
