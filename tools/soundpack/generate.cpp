@@ -26,8 +26,8 @@ constexpr double kCeilingDb = -1.5;  // a little under the -1 dBFS limit, for ro
 constexpr int kEffectRate = 22050;
 // libvorbis's qualities for each kind (see DefaultQuality).
 constexpr double kSpeechQuality = 0.0;
-constexpr double kEffectQuality = 0.0;
-constexpr double kMusicQuality = 0.0;
+constexpr double kEffectQuality = 0.2;
+constexpr double kMusicQuality = -0.1;
 
 // The 16-bit samples of a WAV file the generator wrote, exactly.
 std::vector<std::int16_t> ReadPcm16(const std::string& path, int& rate) {

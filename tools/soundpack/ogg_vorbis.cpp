@@ -44,10 +44,14 @@ void Append(std::string& out, const ogg_page& page) {
 
 }  // namespace
 
-std::string EncodeOggVorbis(const std::vector<std::int16_t>& samples, int rate, double quality, std::uint32_t serial) {
-  if (samples.empty()) throw std::runtime_error("an empty sound cannot be encoded");
+std::string EncodeOggVorbis(const std::vector<std::int16_t>& samples, int channels, int rate, double quality,
+                            std::uint32_t serial) {
+  if (channels < 1 || samples.size() < static_cast<std::size_t>(channels)) {
+    throw std::runtime_error("an empty sound cannot be encoded");
+  }
+  const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
   Encoder e;
-  if (vorbis_encode_init_vbr(&e.info, 1, rate, static_cast<float>(quality)) != 0) {
+  if (vorbis_encode_init_vbr(&e.info, channels, rate, static_cast<float>(quality)) != 0) {
     throw std::runtime_error("libvorbis has no mode for " + std::to_string(rate) + " Hz at quality " +
                              std::to_string(quality));
   }
@@ -72,11 +76,17 @@ std::string EncodeOggVorbis(const std::vector<std::int16_t>& samples, int rate, 
   std::size_t at = 0;
   ogg_packet packet;
   while (!wrote_end) {
-    if (at < samples.size()) {
-      const std::size_t n = std::min(kChunk, samples.size() - at);
+    if (at < frames) {
+      const std::size_t n = std::min(kChunk, frames - at);
       float** buffer = vorbis_analysis_buffer(&e.dsp, static_cast<int>(n));
       // As the loader reads a 16-bit WAV file.
-      for (std::size_t i = 0; i < n; ++i) buffer[0][i] = static_cast<float>(samples[at + i]) / 32768.0f;
+      for (std::size_t i = 0; i < n; ++i) {
+        for (int c = 0; c < channels; ++c) {
+          buffer[c][i] =
+              static_cast<float>(samples[(at + i) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)]) /
+              32768.0f;
+        }
+      }
       vorbis_analysis_wrote(&e.dsp, static_cast<int>(n));
       at += n;
     } else {
@@ -98,7 +108,7 @@ std::string EncodeOggVorbis(const std::vector<std::int16_t>& samples, int rate, 
 
 void WriteOggVorbis(const std::string& path, const std::vector<std::int16_t>& samples, int rate, double quality,
                     std::uint32_t serial) {
-  const std::string bytes = EncodeOggVorbis(samples, rate, quality, serial);
+  const std::string bytes = EncodeOggVorbis(samples, 1, rate, quality, serial);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();
