@@ -20,6 +20,14 @@
 //   waits  --bench-dir DIR [--count N]      20 ms waits on the real host: the
 //                                           web build of realhost_wait_bench
 //                                           (tools/build-web.sh --bench) in DIR
+//   decode --bench-dir DIR --dir DIR [--program P] [--runs N]
+//                                           decoding every sound of each
+//                                           program (or of P) from its data
+//                                           package: the web build of
+//                                           sound_decode_bench in --bench-dir
+//   start also takes --throttle MBITS,MS: the network emulated at MBITS
+//   Mbit/s each way with MS of latency (puppeteer's emulateNetworkConditions),
+//   and the page's cache off, as on a first visit.
 //   Every mode takes --args "..." (the program's arguments, e.g. "--period 1024").
 import { spawn } from 'node:child_process';
 import path from 'node:path';
@@ -47,6 +55,12 @@ const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q 
 async function openProgram(browser, server, program, args, data = true) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
+  if (o.throttle) {
+    const [mbits, ms] = o.throttle.split(',').map(Number);
+    await page.setCacheEnabled(false);
+    const bytesPerSecond = (mbits * 1e6) / 8;
+    await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond, latency: ms });
+  }
   const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0' });
   await page.goto(`${server.url}harness.html?${query}`);
   await page.evaluate(() => benchStart());
@@ -151,14 +165,35 @@ async function measureWaits(browser, server) {
   for (const line of await page.evaluate(() => bench.output)) console.log(line);
 }
 
-const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, waits: measureWaits };
+// Each program's sounds decoded in the browser by the web build of
+// sound_decode_bench, served beside the release's data packages.
+async function measureDecode(browser, server) {
+  const programs = o.program ? [o.program] : ['korlu', 'vennor', 'draxil', 'korlusounds', 'duophon'];
+  for (const program of programs) {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => console.error('page error:', e.message));
+    const query = new URLSearchParams({ program: 'sound_decode_bench', args: `--rounds ${o.runs ?? 5} ${program}`, data: program });
+    await page.goto(`${server.url}harness.html?${query}`);
+    await page.evaluate(() => benchStart());
+    await waitFor(page, () => bench.exit !== null, 120000, 'the benchmark to end');
+    const out = await page.evaluate(() => bench.output);
+    for (const line of out) console.log(line);
+    await page.close();
+  }
+}
+
+const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, waits: measureWaits, decode: measureDecode };
 if (!modes[o.mode]) {
   console.error('usage: node bench/web/measure.mjs start|gaps|keys|waits --dir DIR ... (see the top of the file)');
   process.exit(2);
 }
 // The browser closes first: the server's close waits for its connections.
 const dir = path.resolve(o.mode === 'waits' ? o['bench-dir'] : o.dir);
-const server = await serve(dir, { overrides: { 'harness.html': path.join(here, 'harness.html') } });
+const overrides = { 'harness.html': path.join(here, 'harness.html') };
+if (o.mode === 'decode') {
+  for (const file of ['sound_decode_bench.js', 'sound_decode_bench.wasm']) overrides[file] = path.resolve(o['bench-dir'], file);
+}
+const server = await serve(dir, { overrides });
 const browser = await launch();
 try {
   await modes[o.mode](browser, server);

@@ -25,7 +25,7 @@ constexpr std::size_t kIdentificationBytes = 30;
 // refused. The pack's files need about 90 KB, files of libvorbis's highest
 // quality in stereo at 48 kHz a few hundred; a damaged or hostile file cannot
 // make the decoder take more than this.
-constexpr int kDecoderMemoryBytes = 2 << 20;
+constexpr std::size_t kDecoderMemoryBytes = 2 << 20;
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -80,6 +80,44 @@ std::string IdentificationProblem(const std::uint8_t* packet, std::size_t size, 
   return "";
 }
 
+// The most the comment header (the second packet, text the decoder copies
+// and keeps) may hold: a quarter of the decoder's memory, so that the tables
+// of the setup header always have room after it. Tags and even a cover
+// picture fit.
+constexpr std::size_t kMaxCommentBytes = kDecoderMemoryBytes / 4;
+
+// The comment header checked as the decoder will read it: every length it
+// declares lies within the packet, and the packet ends with its framing bit.
+// (The decoder trusts these lengths; a count or a length it cannot allocate
+// for, or one past the packet's end, would leave it reading through a null
+// pointer or writing before its buffer.)
+std::string CommentProblem(const std::vector<std::uint8_t>& packet) {
+  constexpr const char* kDamaged = "damaged Vorbis headers: the comment header's lengths do not fit it";
+  if (packet.size() > kMaxCommentBytes) return "its comments are too large";
+  if (packet.size() < 7 || packet[0] != 3 || std::memcmp(packet.data() + 1, "vorbis", 6) != 0) {
+    return "damaged Vorbis headers: the second header is not the comment header";
+  }
+  std::size_t at = 7;
+  const auto length = [&](std::size_t& out) {
+    if (packet.size() - at < 4) return false;
+    out = Le32(packet.data() + at);
+    at += 4;
+    return out <= packet.size() - at;
+  };
+  std::size_t vendor = 0;
+  if (!length(vendor)) return kDamaged;
+  at += vendor;
+  std::size_t count = 0;
+  if (!length(count) || count > (packet.size() - at) / 4) return kDamaged;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t comment = 0;
+    if (!length(comment)) return kDamaged;
+    at += comment;
+  }
+  if (at >= packet.size() || (packet[at] & 1) == 0) return kDamaged;
+  return "";
+}
+
 // Walks the pages; fills facts.
 std::string PageProblem(std::span<const std::uint8_t> bytes, StreamFacts& facts) {
   if (bytes.empty()) return "an empty file";
@@ -89,6 +127,10 @@ std::string PageProblem(std::span<const std::uint8_t> bytes, StreamFacts& facts)
   std::uint32_t sequence = 0;
   bool ended = false;
   std::uint64_t last_granule = 0;
+  // The packets met so far (a packet ends with a segment under 255 bytes),
+  // and the second one, the comment header, as far as it goes.
+  std::size_t packets = 0;
+  std::vector<std::uint8_t> comments;
   while (pos < bytes.size()) {
     const std::size_t left = bytes.size() - pos;
     const std::uint8_t* page = bytes.data() + pos;
@@ -130,6 +172,16 @@ std::string PageProblem(std::span<const std::uint8_t> bytes, StreamFacts& facts)
       if ((flags & kFirstPage) != 0) return "holds more than one stream: only one is played";
       if (Le32(page + 18) != ++sequence) return "damaged: a page is missing";
     }
+    const std::uint8_t* data = page + kPageHeaderBytes + segments;
+    for (std::size_t i = 0; i < segments && packets < 3; ++i) {
+      const std::size_t lace = page[kPageHeaderBytes + i];
+      if (packets == 1) {
+        if (comments.size() + lace > kMaxCommentBytes + 1) return "its comments are too large";
+        comments.insert(comments.end(), data, data + lace);
+      }
+      data += lace;
+      if (lace < 255) ++packets;
+    }
     if ((flags & kLastPage) != 0) {
       ended = true;
       last_granule = Le64(page + 6);
@@ -137,6 +189,8 @@ std::string PageProblem(std::span<const std::uint8_t> bytes, StreamFacts& facts)
     pos += page_bytes;
   }
   if (!ended) return "the file is cut short: the stream's last page is missing";
+  if (packets < 3) return "damaged Vorbis headers: the stream ends within them";
+  if (std::string why = CommentProblem(comments); !why.empty()) return why;
   // Granule positions are signed: minus one means no packet ends on the page,
   // and no other negative one is a length.
   if ((last_granule >> 63) != 0) return "damaged: the last page gives no length";
@@ -156,7 +210,7 @@ struct Decoder {
 // Opens the decoder on the stream (it reads the three headers and decodes the
 // first frame) or says why it cannot.
 std::string Open(std::span<const std::uint8_t> bytes, const StreamFacts& facts, Decoder& decoder) {
-  const stb_vorbis_alloc alloc{decoder.memory.get(), kDecoderMemoryBytes};
+  const stb_vorbis_alloc alloc{decoder.memory.get(), static_cast<int>(kDecoderMemoryBytes)};
   int error = 0;
   decoder.vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, &alloc);
   if (decoder.vorbis == nullptr) {

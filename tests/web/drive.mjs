@@ -113,6 +113,15 @@ function watchKeys() {
   });
 }
 
+// The seconds of sound a sound file holds. An Ogg Vorbis file: its last
+// page's granule position (the frames) over the rate in its first header.
+function soundSeconds(bytes) {
+  if (bytes.toString('latin1', 0, 4) !== 'OggS') return wavSeconds(bytes);
+  const rate = bytes.readUInt32LE(28 + 12);
+  const last = bytes.lastIndexOf('OggS', undefined, 'latin1');
+  return Number(bytes.readBigUInt64LE(last + 6)) / rate;
+}
+
 // The seconds of sound a WAV file holds, from its fmt and data chunks.
 function wavSeconds(bytes) {
   let rate = 0;
@@ -171,13 +180,18 @@ function repackage(program, { drop = null, tones = {} }) {
   fs.mkdirSync(sounds, { recursive: true });
   const wanted = new Set([...(drop ? [drop] : []), ...Object.keys(tones)]);
   for (const file of JSON.parse(listed[1]).files) {
-    const name = file.filename.replace(/^\/ringcall\//, '');
+    let stored = file.filename.replace(/^\/ringcall\//, '');
+    // The pack holds "bell.ogg" for the sound the programs name "bell.wav".
+    const name = stored.replace(/\.ogg$/, '.wav');
     wanted.delete(name);
     if (name === drop) continue;
     let bytes = data.subarray(file.start, file.end);
-    if (tones[name]) bytes = toneWav(tones[name], wavSeconds(bytes));
-    fs.mkdirSync(path.dirname(path.join(sounds, name)), { recursive: true });
-    fs.writeFileSync(path.join(sounds, name), bytes);
+    if (tones[name]) {
+      bytes = toneWav(tones[name], soundSeconds(bytes));
+      stored = name;
+    }
+    fs.mkdirSync(path.dirname(path.join(sounds, stored)), { recursive: true });
+    fs.writeFileSync(path.join(sounds, stored), bytes);
   }
   if (wanted.size) throw new Error(`${program}'s package has no ${[...wanted].join(', ')}`);
   execFileSync('python3', [options.packager ?? '/usr/share/emscripten/tools/file_packager.py', `${program}.data`,

@@ -68,8 +68,7 @@ std::vector<std::vector<double>> BandPowers(const std::vector<float>& x, int rat
 
 }  // namespace
 
-SpectralDistance LogSpectralDistance(const std::vector<float>& reference, const std::vector<float>& decoded,
-                                     int rate) {
+SpectralDistance LogSpectralDistance(const std::vector<float>& reference, const std::vector<float>& decoded, int rate) {
   if (reference.size() != decoded.size()) throw std::runtime_error("the decoded sound has another length");
   SpectralDistance d;
   if (reference.empty()) return d;

@@ -21,7 +21,6 @@ struct SpectralDistance {
 // beside the sound's loud parts. Cells where both levels lie on the floor are
 // left out. The sounds are read as loops (the last frame runs on into the
 // first samples), so that a loop's join is judged too.
-SpectralDistance LogSpectralDistance(const std::vector<float>& reference, const std::vector<float>& decoded,
-                                     int rate);
+SpectralDistance LogSpectralDistance(const std::vector<float>& reference, const std::vector<float>& decoded, int rate);
 
 }  // namespace ringcall::soundpack

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -51,6 +52,13 @@ std::string Hex(std::uint64_t v) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
   return buf;
+}
+
+// A manifest line without its quality= option, which changes only how the
+// sound is encoded, not the sound (the stamp's second line holds it).
+std::string WithoutQuality(const std::string& line) {
+  static const std::regex quality(R"((^|\s)quality=\S*)");
+  return std::regex_replace(line, quality, "$1");
 }
 
 void CheckOptionsUsed(const Entry& entry, const Options& options) {
@@ -99,8 +107,8 @@ void PutLe32(std::string& out, unsigned v) {
 }  // namespace
 
 std::string StampOf(const Manifest& manifest, const Entry& entry) {
-  std::string basis = std::string(kGeneratorVersion) + '\n' + entry.text;
-  if (entry.kind == Kind::kSpeech) basis += '\n' + manifest.voices.at(entry.source).line;
+  std::string basis = std::string(kGeneratorVersion) + '\n' + WithoutQuality(entry.text);
+  if (entry.kind == Kind::kSpeech) basis += '\n' + WithoutQuality(manifest.voices.at(entry.source).line);
   return Hex(Hash64(basis.data(), basis.size()));
 }
 

@@ -485,8 +485,7 @@ TEST(OggVorbisLoader, RefusesDamagedFilesWithAClearReason) {
       {"longer than a sound may be", set_granule(kMaxSoundSamples + 1),
        "sound too long: 1307 seconds, longer than the 1306 seconds a sound may last at 22050 Hz mono"},
       {"a length of minus one", set_granule(~std::uint64_t{0}), "the last page gives no length"},
-      {"less sound than its last page says", set_granule(500000),
-       "frames where its last page says 500000"},
+      {"less sound than its last page says", set_granule(500000), "frames where its last page says 500000"},
       {"no sound at all", set_granule(0), "no sound data"},
   };
   for (const auto& c : cases) {
