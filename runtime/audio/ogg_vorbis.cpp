@@ -236,11 +236,6 @@ std::string HeaderProblem(std::span<const std::uint8_t> bytes, StreamFacts& fact
   return PageProblem(bytes, facts);
 }
 
-std::string SetupProblem(std::span<const std::uint8_t> bytes, const StreamFacts& facts) {
-  Decoder decoder;
-  return Open(bytes, facts, decoder);
-}
-
 std::string Decode(std::span<const std::uint8_t> bytes, const StreamFacts& facts, std::vector<float>& samples) {
   Decoder decoder;
   if (std::string why = Open(bytes, facts, decoder); !why.empty()) return why;

@@ -29,10 +29,6 @@ bool LooksLikeOgg(std::span<const std::uint8_t> bytes);
 // WAV files.
 std::string HeaderProblem(std::span<const std::uint8_t> bytes, StreamFacts& facts);
 
-// Has the decoder read the setup headers (and decode the first frame) of a
-// file HeaderProblem passed, and returns why it cannot ("" when it can).
-std::string SetupProblem(std::span<const std::uint8_t> bytes, const StreamFacts& facts);
-
 // Decodes the stream HeaderProblem passed, into interleaved floats:
 // exactly `facts.frames` frames. Returns "" or the reason it cannot.
 std::string Decode(std::span<const std::uint8_t> bytes, const StreamFacts& facts, std::vector<float>& samples);

@@ -21,9 +21,10 @@ std::uint32_t Le32(const unsigned char* p) {
 std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // The reason the file cannot be loaded, or "" when its headers are sound.
-// One read of the file's first bytes holds the RIFF header and, in nearly
-// every file, the format chunk and the data chunk's header; chunks further
-// in are reached by seeking, never by reading what lies between.
+// For a WAV file, one read of the file's first bytes holds the RIFF header
+// and, in nearly every file, the format chunk and the data chunk's header;
+// chunks further in are reached by seeking, never by reading what lies
+// between. An Ogg Vorbis file is read whole, for its pages' checksums.
 std::string HeaderProblem(const std::string& path) {
   std::FILE* file = platform::OpenForReading(path);
   if (file == nullptr) return errno == ENOENT ? "file not found" : std::strerror(errno);

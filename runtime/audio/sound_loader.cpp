@@ -231,8 +231,7 @@ bool IsOggVorbisFile(std::span<const std::uint8_t> start, std::string_view path)
 
 std::string OggVorbisFileProblem(std::span<const std::uint8_t> bytes) {
   ogg_vorbis::StreamFacts facts;
-  if (std::string why = OggHeaderProblem(bytes, facts); !why.empty()) return why;
-  return ogg_vorbis::SetupProblem(bytes, facts);
+  return OggHeaderProblem(bytes, facts);
 }
 
 std::shared_ptr<const SoundData> DecodeWav(std::span<const std::uint8_t> bytes) {

@@ -52,9 +52,13 @@ std::string FindSoundFile(const std::string& path);
 bool IsOggVorbisFile(std::span<const std::uint8_t> start, std::string_view path);
 
 // Why the Ogg Vorbis file in `bytes` cannot be loaded, read from its pages and
-// headers without decoding a sound: a page damaged, missing or cut short,
-// another codec, more than two channels, a sound longer than the limit, setup
-// headers the decoder refuses. "" when it can be loaded. For the start-up check.
+// its identification and comment headers without the decoder: a page damaged
+// (its checksum), missing or cut short, another codec, more than two
+// channels, a sound longer than the limit. "" when none of these. For the
+// start-up check: the decoder's own reading of the setup header (its code
+// books) would cost some 2 million instructions a file, and a file whose
+// pages all check out is damaged there only if its encoder was wrong; such a
+// file is still refused by name when it is loaded.
 std::string OggVorbisFileProblem(std::span<const std::uint8_t> bytes);
 
 // Decodes a whole WAV file held in memory: PCM 8/16/24/32-bit, float, ADPCM,

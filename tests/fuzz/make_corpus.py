@@ -7,7 +7,9 @@ the malformed Ogg files are made from one of them:
 
     tests/fuzz/make_corpus.py --pack build/bin
 
-Without --pack the Ogg files already in the corpus are kept. Run it again
+Without --pack the Ogg files already in the corpus are kept. The fuzzer's
+findings (bad-fuzz-*) are always kept as they were found, with their pages'
+checksums mended as the fuzz target mends them. Run it again
 after changing it; the files are committed so that the tests never need
 Python."""
 import argparse
@@ -205,6 +207,10 @@ def main():
                 files[f"good-pack-{stem}.ogg"] = f.read()
         files.update(ogg_files(files["good-pack-bell.ogg"]))
     for name in os.listdir(OUT):
+        # The fuzzer's findings (bad-fuzz-*, saved with their checksums
+        # mended) stay as they were found.
+        if name.startswith("bad-fuzz-"):
+            continue
         if name.endswith(".wav") or (args.pack and name.endswith(".ogg")):
             os.remove(os.path.join(OUT, name))
     for name, data in sorted(files.items()):

@@ -73,7 +73,7 @@ const std::map<std::string, std::string> kReasons = {
     {"bad-not-ogg.ogg", "not an Ogg file"},
 };
 
-TEST(WavCorpus, MalformedFilesAreRefusedWithAReason) {
+TEST(SoundCorpus, MalformedFilesAreRefusedWithAReason) {
   const std::vector<fs::path> bad = CorpusFiles("bad-");
   ASSERT_GE(bad.size(), 40u);
   for (const fs::path& path : bad) {
@@ -93,7 +93,7 @@ TEST(WavCorpus, MalformedFilesAreRefusedWithAReason) {
   }
 }
 
-TEST(WavCorpus, ValidSeedsLoad) {
+TEST(SoundCorpus, ValidSeedsLoad) {
   const std::vector<fs::path> good = CorpusFiles("good-");
   ASSERT_GE(good.size(), 9u);
   for (const fs::path& path : good) {
@@ -106,7 +106,7 @@ TEST(WavCorpus, ValidSeedsLoad) {
   }
 }
 
-TEST(WavCorpus, FilesThatCannotBeReadSayWhy) {
+TEST(SoundCorpus, FilesThatCannotBeReadSayWhy) {
   testing::SoundFolder folder;
   const std::string missing = folder.PathOf("missing.wav");
   const std::string a_folder = folder.PathOf("bell.wav");

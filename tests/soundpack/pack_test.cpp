@@ -181,8 +181,11 @@ TEST_F(SoundPack, PunchesPitchedForTheBodyAreRecordedAt22050Hz) {
   }
 }
 
-TEST_F(SoundPack, NoPeakAboveMinusOneDbfs) {
-  for (const auto& [name, f] : files_) EXPECT_LE(Db(Peak(f.mono)), -1.0) << name;
+TEST_F(SoundPack, NoPeakAboveMinusOneDbfsInTheWavFileOrDecoded) {
+  for (const auto& [name, f] : files_) {
+    EXPECT_LE(Db(Peak(f.wav->samples)), -1.0) << name;
+    EXPECT_LE(Db(Peak(f.mono)), -1.0) << name << " decoded";
+  }
 }
 
 TEST_F(SoundPack, SpeechClipsAreWithinThreeDbOfEachOther) {

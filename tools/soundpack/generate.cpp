@@ -23,7 +23,8 @@ namespace ringcall::soundpack {
 
 namespace {
 
-constexpr double kCeilingDb = -1.5;  // a little under the -1 dBFS limit, for rounding
+constexpr double kCeilingDb = -1.5;         // a little under the -1 dBFS limit, for rounding
+constexpr double kDecodedCeilingDb = -1.0;  // the limit, for the compressed file decoded
 constexpr int kEffectRate = 22050;
 // libvorbis's qualities for each kind (see DefaultQuality).
 constexpr double kSpeechQuality = 0.0;
@@ -41,10 +42,32 @@ std::vector<std::int16_t> ReadPcm16(const std::string& path, int& rate) {
   return pcm;
 }
 
+// The compressed file of `pcm`, decoded as the programs decode it, peaks
+// under the same ceiling as the WAV file (lossy coding moves a peak by up to
+// a few decibels: a plosive's, for one). Where it would not, the sound is
+// turned down until it does, WAV file and all (`turned_down`), so that the
+// two stay the same sound.
+std::string EncodeUnderCeiling(std::vector<std::int16_t>& pcm, int rate, double quality, std::uint32_t serial,
+                               bool& turned_down) {
+  const float ceiling = static_cast<float>(DbToGain(kDecodedCeilingDb));
+  for (int attempt = 0;; ++attempt) {
+    std::string ogg = EncodeOggVorbis(pcm, 1, rate, quality, serial);
+    const std::shared_ptr<const SoundData> decoded =
+        DecodeSound({reinterpret_cast<const std::uint8_t*>(ogg.data()), ogg.size()});
+    float peak = 0;
+    for (const float v : decoded->samples) peak = std::max(peak, std::fabs(v));
+    if (peak <= ceiling) return ogg;
+    if (attempt == 4) throw std::runtime_error("its decoded peaks stay over the ceiling");
+    const double gain = 0.995 * ceiling / peak;
+    for (std::int16_t& v : pcm) v = static_cast<std::int16_t>(std::lround(v * gain));
+    turned_down = true;
+  }
+}
+
 // The stamp's second line: how the compressed file is made from the WAV file.
 std::string EncodingStamp(double quality) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "vorbis q=%.3f", quality);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "vorbis q=%.3f, decoded peaks under %.1f dBFS", quality, kDecodedCeilingDb);
   return buf;
 }
 
@@ -57,8 +80,8 @@ std::string Hex(std::uint64_t v) {
 // A manifest line without its quality= option, which changes only how the
 // sound is encoded, not the sound (the stamp's second line holds it).
 std::string WithoutQuality(const std::string& line) {
-  static const std::regex quality(R"((^|\s)quality=\S*)");
-  return std::regex_replace(line, quality, "$1");
+  static const std::regex quality(R"(\s+quality=\S*)");
+  return std::regex_replace(line, quality, "");
 }
 
 void CheckOptionsUsed(const Entry& entry, const Options& options) {
@@ -140,8 +163,10 @@ std::vector<std::int16_t> Pcm16(const Clip& clip) {
   return pcm;
 }
 
-void WriteWav16(const std::string& path, const Clip& clip) {
-  const auto data_bytes = static_cast<unsigned>(clip.samples.size() * 2);
+void WriteWav16(const std::string& path, const Clip& clip) { WriteWav16(path, Pcm16(clip), clip.rate); }
+
+void WriteWav16(const std::string& path, const std::vector<std::int16_t>& pcm, int rate) {
+  const auto data_bytes = static_cast<unsigned>(pcm.size() * 2);
   std::string out;
   out.reserve(44 + data_bytes);
   out += "RIFF";
@@ -150,13 +175,13 @@ void WriteWav16(const std::string& path, const Clip& clip) {
   PutLe32(out, 16);
   PutLe16(out, 1);  // PCM
   PutLe16(out, 1);  // mono
-  PutLe32(out, static_cast<unsigned>(clip.rate));
-  PutLe32(out, static_cast<unsigned>(clip.rate * 2));
+  PutLe32(out, static_cast<unsigned>(rate));
+  PutLe32(out, static_cast<unsigned>(rate * 2));
   PutLe16(out, 2);
   PutLe16(out, 16);
   out += "data";
   PutLe32(out, data_bytes);
-  for (const std::int16_t s : Pcm16(clip)) PutLe16(out, static_cast<unsigned>(static_cast<std::uint16_t>(s)));
+  for (const std::int16_t s : pcm) PutLe16(out, static_cast<unsigned>(static_cast<std::uint16_t>(s)));
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(out.data(), static_cast<std::streamsize>(out.size()));
   file.close();
@@ -254,19 +279,27 @@ PackReport BuildPack(const PackOptions& options) {
         fs::remove(stamp_path);
         std::vector<std::int16_t> pcm;
         int rate = 0;
-        double seconds = 0;
         if (job.render) {
           const Clip clip = RenderEntry(manifest, e, work);
-          WriteWav16(work + ".wav", clip);
-          fs::rename(work + ".wav", wav_dir / e.file);
           pcm = Pcm16(clip);
           rate = clip.rate;
         } else {
           pcm = ReadPcm16((wav_dir / e.file).string(), rate);
         }
-        seconds = static_cast<double>(pcm.size()) / rate;
+        const double seconds = static_cast<double>(pcm.size()) / rate;
         const auto serial = static_cast<std::uint32_t>(Hash64(e.file.data(), e.file.size()));
-        WriteOggVorbis(work + ".ogg", pcm, rate, QualityOf(manifest, e), serial);
+        bool turned_down = false;
+        const std::string ogg = EncodeUnderCeiling(pcm, rate, QualityOf(manifest, e), serial, turned_down);
+        if (job.render || turned_down) {
+          WriteWav16(work + ".wav", pcm, rate);
+          fs::rename(work + ".wav", wav_dir / e.file);
+        }
+        {
+          std::ofstream file(work + ".ogg", std::ios::binary | std::ios::trunc);
+          file.write(ogg.data(), static_cast<std::streamsize>(ogg.size()));
+          file.close();
+          if (!file) throw std::runtime_error("cannot write " + work + ".ogg");
+        }
         fs::rename(work + ".ogg", out_dir / CompressedName(e.file));
         remove_old_wav(e.file);
         std::ofstream(stamp_path) << job.stamp << '\n' << job.encoding << '\n';

@@ -61,5 +61,6 @@ std::vector<std::int16_t> Pcm16(const Clip& clip);
 
 // Writes 16-bit PCM mono; throws std::runtime_error.
 void WriteWav16(const std::string& path, const Clip& clip);
+void WriteWav16(const std::string& path, const std::vector<std::int16_t>& pcm, int rate);
 
 }  // namespace ringcall::soundpack
