@@ -3,8 +3,10 @@
 #   build-web/ringcall-<version>-web/      the folder any static web server serves
 #   build-web/ringcall-<version>-web.zip   the same folder, zipped
 # For each program P: P.js and P.wasm (its code), P.data and P.data.js (a data
-# package holding exactly P's sounds, mounted at /ringcall), P.html; and the
-# start page index.html, guide.html, ringcall.js and ringcall.css.
+# package holding exactly P's sounds, mounted at /ringcall), P.html; the sound
+# output every program shares (ringcall-sound.js, ringcall-mixer-processor.js,
+# ringcall-mixer.wasm); and the start page index.html, guide.html, ringcall.js
+# and ringcall.css.
 #
 #   tools/build-web.sh [--build DIR] [--pack DIR] [--bench]
 #
@@ -46,7 +48,7 @@ emcmake cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release \
   -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" -DRINGCALL_TESTS=OFF \
   -DRINGCALL_BENCHMARKS=$([ "$bench" -eq 1 ] && echo ON || echo OFF) \
   -DRINGCALL_SOUND_PACK=OFF "${launcher[@]}" >/dev/null
-targets=(korlu vennor draxil korlusounds duophon sound_list)
+targets=(korlu vennor draxil korlusounds duophon sound_list ringcall_mixer_module)
 [ "$bench" -eq 1 ] && targets+=(realhost_wait_bench sound_decode_bench)
 cmake --build "$build/release" -j "$jobs" --target "${targets[@]}"
 bin=$build/release/bin
@@ -72,6 +74,13 @@ for program in korlu vennor draxil korlusounds duophon; do
     exit 1
   }
 done
+
+# The sound output on the browser's audio thread: the mixer's module, the
+# processor that runs it, and the page's side that opens it.
+web_platform=$root/runtime/platform/web
+cp "$bin/ringcall-mixer.wasm" "$out/"
+cp "$web_platform/mixer_processor.js" "$out/ringcall-mixer-processor.js"
+cp "$web_platform/sound_output.js" "$out/ringcall-sound.js"
 
 # The pages, last.
 if [ -x "$root/web/make-pages.sh" ]; then

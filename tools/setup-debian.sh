@@ -28,6 +28,9 @@ packages=(
   emscripten                              # the web release: compiler, file packager (SDL2 is built from Debian's source)
   python3-markdown                        # the web release: the player guide as HTML
   chromium                                # the web release's tests: a real browser, driven headless by puppeteer-core
+  firefox-esr                             # the web tests in Gecko (Firefox), through puppeteer-core over WebDriver BiDi
+  webkit2gtk-driver                       # the web tests in WebKit (Safari's engine): WebKitGTK's MiniBrowser and WebKitWebDriver
+  pulseaudio pulseaudio-utils             # the web tests' sound card: a null sink the browsers play to, recorded with parec
 )
 
 sudo=()
@@ -130,9 +133,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The web tests' driver (puppeteer-core, pinned in tests/web/package-lock.json)
-# where node and npm are installed; it drives the system's chromium and never
-# downloads a browser. The web tests skip themselves without it.
+# The web tests' drivers (puppeteer-core and selenium-webdriver, pinned in
+# tests/web/package-lock.json) where node and npm are installed; they drive
+# the system's browsers and never download one. The web tests skip themselves
+# without them.
 web_tests=$(cd "$(dirname "$0")/../tests/web" && pwd)
 if command -v node >/dev/null && command -v npm >/dev/null; then
   if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.ringcall-lock"; then

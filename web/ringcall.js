@@ -231,7 +231,32 @@
     again.focus();
   }
 
+  // ---- Sound -------------------------------------------------------------
+  // The program's own mixer plays on the browser's audio thread (an audio
+  // worklet, ringcall-sound.js), opened here in the Start click, before the
+  // program runs. Where a browser has none, the program plays through the
+  // older way, on this page's main thread, where a busy moment can delay a
+  // sound: the player hears once why, and what would mend it.
+  function openSound() {
+    const sound = window.RingcallSound;
+    const missing = sound ? sound.missing() : 'the page\'s sound script did not load';
+    const late = (why) => {
+      const words = 'Sound will come a little late, because ' + why + '.';
+      const line = document.createElement('p');
+      line.textContent = words;
+      status.before(line);
+      setStatus(words);
+      say(words);
+      return null;
+    };
+    if (missing) return Promise.resolve(late(missing));
+    const options = { latencyHint: new URLSearchParams(location.search).get('latency') };
+    if (window.ringcallTestCapture) options.capture = window.ringcallTestCapture;
+    return sound.open(options).catch((e) => late('the audio worklet did not start (' + e.message + ')'));
+  }
+
   function start() {
+    const sound = openSound();
     running = true;
     alertRegion.textContent = '';
     ended.hidden = true;
@@ -245,7 +270,14 @@
     const Module = {
       canvas: byId('canvas'),
       noInitialRun: false,
-      preRun: [() => mountPersistent(Module)],
+      preRun: [() => mountPersistent(Module), () => {
+        // The program starts once its sound output is open (or known missing).
+        Module.addRunDependency('ringcall-sound');
+        sound.then((output) => {
+          Module.ringcallSoundOutput = output;
+          Module.removeRunDependency('ringcall-sound');
+        });
+      }],
       setStatus(text) {
         if (loaded || !text) return;
         const percent = percentOf(text);

@@ -1,9 +1,15 @@
-// Measures the web release in Debian's chromium (headless, through the test
-// driver's puppeteer-core and static server in tests/web/), on a bare harness
-// page (bench/web/harness.html) served beside the release's files. Prints
-// figures; asserts nothing.
+// Measures the web release in a browser (through the test driver's
+// browsers and static server in tests/web/: Debian's chromium by default), on
+// a bare harness page (bench/web/harness.html) served beside the release's
+// files. Prints figures; asserts nothing.
 //
 //   node bench/web/measure.mjs MODE --dir build-web/ringcall-<version>-web [options]
+//
+//   --engine E     chromium, firefox or webkit (webkit under xvfb-run)
+//   --latency L    the audio context's latency hint: interactive, playback,
+//                  or seconds (0 asks for the least the browser gives)
+//   --output sdl   SDL's sound on the page's main thread instead of the
+//                  audio worklet
 //
 //   start  --program P [--runs N]           Start to the first block holding sound
 //   gaps   --program P [--seconds S] [--busy] [--keys K]
@@ -12,11 +18,18 @@
 //                                           skipped the title; --busy keeps one
 //                                           core busy meanwhile (`yes`); --keys
 //                                           presses key K every 2 s meanwhile
-//   keys   --program P [--presses N] [--key K]
+//   keys   --program P [--presses N] [--key K] [--busy]
 //                                           key event to the first mixed block
 //                                           holding sound, out of silence, N
 //                                           times (default 50, key ArrowDown:
 //                                           korlusounds)
+//   main   --program P [--seconds S] [--keys K]
+//                                           the page's main-thread time per
+//                                           second of play (Chromium's own
+//                                           task and script durations) over S
+//                                           seconds (default 60) after Escape
+//                                           skipped the title, K pressed every
+//                                           2 s (chromium only)
 //   waits  --bench-dir DIR [--count N]      20 ms waits on the real host: the
 //                                           web build of realhost_wait_bench
 //                                           (tools/build-web.sh --bench) in DIR
@@ -36,7 +49,7 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const { serve } = await import(path.join(root, 'tests/web/serve.mjs'));
-const { launch } = await import(path.join(root, 'tests/web/browser.mjs'));
+const { launch, silentGaps, startPulse } = await import(path.join(root, 'tests/web/browser.mjs'));
 
 // MODE, then --name value pairs; --busy stands alone.
 function options(argv) {
@@ -61,8 +74,10 @@ async function openProgram(browser, server, program, args, data = true) {
     const bytesPerSecond = (mbits * 1e6) / 8;
     await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond, latency: ms });
   }
-  const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0' });
+  const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0', latency: o.latency ?? '',
+    output: o.output ?? '' });
   await page.goto(`${server.url}harness.html?${query}`);
+  if (o.engine === 'firefox') await page.click('#app'); // a click: BiDi's keys make no user gesture
   await page.evaluate(() => benchStart());
   return page;
 }
@@ -103,6 +118,8 @@ async function measureGaps(browser, server) {
   await sleep(2000);
   let busy = null;
   if (o.busy) busy = spawn('sh', ['-c', 'exec yes > /dev/null'], { stdio: 'ignore' });
+  const recording = path.join(pulseDir, 'round.raw');
+  const stopRecording = pulse.record(recording);
   try {
     await page.evaluate(() => Module.ringcallResetStats());
     const end = Date.now() + seconds * 1000;
@@ -110,12 +127,18 @@ async function measureGaps(browser, server) {
       await sleep(2000);
       if (o.keys) await page.keyboard.press(o.keys);
     }
+    await stopRecording();
+    const heard = silentGaps(recording, pulse.rate);
     const stats = await page.evaluate(() => Module.ringcallAudioStats());
     const exit = await page.evaluate(() => bench.exit);
-    console.log(`${o.program} ${o.args ?? ''}${o.busy ? ' (one core busy)' : ''}: ${seconds} s, ` +
-      `${stats.callbacks} blocks of ${stats.periodFrames} frames at ${stats.sampleRate} Hz, ` +
-      `${stats.late} late, worst ${stats.worstLateMs.toFixed(1)} ms late` +
-      (exit !== null ? ` (program ended with ${exit} during the run)` : ''));
+    console.log(`${o.engine ?? 'chromium'} ${o.program} ${o.args ?? ''} latency hint ${o.latency ?? 'default'}` +
+      `${o.busy ? ' (one core busy)' : ''}: ${seconds} s, ${stats.output}, ` +
+      `${stats.callbacks} blocks of ${stats.periodFrames} frames at ${stats.sampleRate} Hz, ${stats.late} late` +
+      (stats.worstLateMs !== undefined ? `, worst ${stats.worstLateMs.toFixed(1)} ms late` : '') +
+      (stats.underruns !== undefined ? `, underruns ${stats.underruns ?? 'not counted by this browser'}` +
+        `, quanta without the module ${stats.unready}` : '') +
+      `; at the sound card ${heard.gaps} stretches of silence of 2 ms or more, the longest ` +
+      `${heard.longestMs.toFixed(1)} ms` + (exit !== null ? ` (program ended with ${exit} during the run)` : ''));
   } finally {
     if (busy) busy.kill();
   }
@@ -126,6 +149,15 @@ async function measureKeys(browser, server) {
   const key = o.key ?? 'ArrowDown';
   const page = await openProgram(browser, server, o.program, o.args);
   await firstSound(page);
+  const busy = o.busy ? spawn('sh', ['-c', 'exec yes > /dev/null'], { stdio: 'ignore' }) : null;
+  try {
+    await pressKeys(page, presses, key);
+  } finally {
+    if (busy) busy.kill();
+  }
+}
+
+async function pressKeys(page, presses, key) {
   // The first press ends the introduction; each further one comes out of
   // silence: the program has sounded nothing for 300 ms. The next press waits
   // for this one's sound, since a press made before it would be taken for the
@@ -145,12 +177,39 @@ async function measureKeys(browser, server) {
   }
   const stats = await page.evaluate(() => Module.ringcallAudioStats());
   const made = entries.map((e) => e.blockMs - e.keyMs).sort((a, b) => a - b);
-  const heard = entries.map((e) => e.blockMs - e.keyMs + Math.max(0, e.aheadMs)).sort((a, b) => a - b);
-  console.log(`${o.program} ${o.args ?? ''}: ${entries.length} of ${presses} presses (${missed} made no sound), period ${stats.periodFrames} ` +
-    `at ${stats.sampleRate} Hz; key to first block holding the sound: median ${quantile(made, 0.5).toFixed(1)} ms, ` +
-    `worst ${made[made.length - 1].toFixed(1)} ms; to that block's playback time: median ` +
-    `${quantile(heard, 0.5).toFixed(1)} ms, worst ${heard[heard.length - 1].toFixed(1)} ms; ` +
-    `browser reports baseLatency ${fmtSeconds(stats.baseLatency)}, outputLatency ${fmtSeconds(stats.outputLatency)}`);
+  const base = stats.baseLatency ? 1000 * stats.baseLatency : 0;
+  // With SDL's ScriptProcessor the block's own time is when it was made; with
+  // the audio worklet, when the page heard that the quantum was made (a
+  // message later: never less than it took).
+  const where = stats.output === 'worklet' ? 'the audio thread rendered it (as its message reached the page)'
+    : 'the block holding it was made';
+  let line = `${o.engine ?? 'chromium'} ${o.program} ${o.args ?? ''} latency hint ${o.latency ?? 'default'}` +
+    `${o.busy ? ' (one core busy)' : ''}: ${entries.length} of ${presses} presses (${missed} made no sound), ` +
+    `${stats.output}, period ${stats.periodFrames} at ${stats.sampleRate} Hz; key to when ${where}: median ` +
+    `${quantile(made, 0.5).toFixed(1)} ms, worst ${made[made.length - 1].toFixed(1)} ms; with baseLatency: median ` +
+    `${(quantile(made, 0.5) + base).toFixed(1)} ms, worst ${(made[made.length - 1] + base).toFixed(1)} ms; browser ` +
+    `reports baseLatency ${fmtSeconds(stats.baseLatency)}, outputLatency ${fmtSeconds(stats.outputLatency)}`;
+  if (stats.underruns !== undefined) line += `; underruns ${stats.underruns ?? 'not counted'}`;
+  console.log(line);
+}
+
+async function measureMain(browser, server) {
+  const seconds = Number(o.seconds ?? 60);
+  const page = await openProgram(browser, server, o.program, o.args);
+  await firstSound(page);
+  await page.keyboard.press('Escape');
+  await sleep(2000);
+  const before = await page.metrics();
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    await sleep(2000);
+    if (o.keys) await page.keyboard.press(o.keys);
+  }
+  const after = await page.metrics();
+  const stats = await page.evaluate(() => Module.ringcallAudioStats());
+  const per = (name) => ((1000 * (after[name] - before[name])) / seconds).toFixed(1);
+  console.log(`${o.program} ${o.args ?? ''} ${stats.output}: main thread per second of play: tasks ${per('TaskDuration')} ms, ` +
+    `script ${per('ScriptDuration')} ms, layout ${per('LayoutDuration')} ms (over ${seconds} s)`);
 }
 
 const fmtSeconds = (s) => (s === null || s === undefined ? 'n/a' : `${(s * 1000).toFixed(1)} ms`);
@@ -182,9 +241,10 @@ async function measureDecode(browser, server) {
   }
 }
 
-const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, waits: measureWaits, decode: measureDecode };
+const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, main: measureMain, waits: measureWaits,
+  decode: measureDecode };
 if (!modes[o.mode]) {
-  console.error('usage: node bench/web/measure.mjs start|gaps|keys|waits --dir DIR ... (see the top of the file)');
+  console.error('usage: node bench/web/measure.mjs start|gaps|keys|main|waits --dir DIR ... (see the top of the file)');
   process.exit(2);
 }
 // The browser closes first: the server's close waits for its connections.
@@ -194,10 +254,13 @@ if (o.mode === 'decode') {
   for (const file of ['sound_decode_bench.js', 'sound_decode_bench.wasm']) overrides[file] = path.resolve(o['bench-dir'], file);
 }
 const server = await serve(dir, { overrides });
-const browser = await launch();
+const pulseDir = path.join(process.env.TMPDIR || '/tmp', `ringcall-measure-${process.pid}`);
+const pulse = await startPulse(pulseDir, o.engine === 'webkit' ? 44100 : 48000);
+const browser = await launch({ engine: o.engine ?? 'chromium', env: pulse.env });
 try {
   await modes[o.mode](browser, server);
 } finally {
   await browser.close();
   await server.close();
+  pulse.stop();
 }

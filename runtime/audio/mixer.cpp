@@ -393,16 +393,24 @@ void Mixer::Gains(int pan, int volume, float& left, float& right) {
 }
 
 void Mixer::SetDeviceRate(int rate) {
-  std::lock_guard lock(mutex_);
   if (rate <= 0) return;
-  device_rate_ = rate;
-  for (Voice& v : voices_) UpdateStep(v);
+  {
+    std::lock_guard lock(mutex_);
+    device_rate_ = rate;
+    for (Voice& v : voices_) UpdateStep(v);
+  }
+  Tell({.kind = MixerChange::Kind::kDeviceRate, .value = rate});
 }
 
 int Mixer::AddVoice(bool own) {
-  std::lock_guard lock(mutex_);
-  voices_.emplace_back().own = own;
-  return static_cast<int>(voices_.size()) - 1;
+  int voice;
+  {
+    std::lock_guard lock(mutex_);
+    voices_.emplace_back().own = own;
+    voice = static_cast<int>(voices_.size()) - 1;
+  }
+  Tell({.kind = MixerChange::Kind::kAddVoice, .voice = voice, .value = own ? 1 : 0});
+  return voice;
 }
 
 void Mixer::Aim(Voice& v) const {
@@ -429,6 +437,7 @@ void Mixer::Silence(Voice& v) {
 }
 
 void Mixer::Load(int voice, std::shared_ptr<const SoundData> sound, bool background) {
+  Tell({.kind = MixerChange::Kind::kLoad, .voice = voice, .value = background ? 1 : 0, .sound = &sound});
   std::shared_ptr<const SoundData> old;
   {
     std::lock_guard lock(mutex_);
@@ -448,21 +457,28 @@ void Mixer::Load(int voice, std::shared_ptr<const SoundData> sound, bool backgro
 }
 
 void Mixer::Play(int voice, bool loop) {
-  std::lock_guard lock(mutex_);
-  Voice& v = voices_[voice];
-  v.looping = loop;
-  if (!v.sound || v.sound->frames == 0) return;
-  if (!v.playing) {
-    // A sound starts at the pan and volume set before it: gains glide only while it plays.
-    v.cur_l = v.gain_l;
-    v.cur_r = v.gain_r;
+  {
+    std::lock_guard lock(mutex_);
+    Voice& v = voices_[voice];
+    v.looping = loop;
+    if (v.sound && v.sound->frames > 0) {
+      if (!v.playing) {
+        // A sound starts at the pan and volume set before it: gains glide only while it plays.
+        v.cur_l = v.gain_l;
+        v.cur_r = v.gain_r;
+      }
+      v.playing = true;
+    }
   }
-  v.playing = true;
+  Tell({.kind = MixerChange::Kind::kPlay, .voice = voice, .value = loop ? 1 : 0});
 }
 
 void Mixer::Stop(int voice) {
-  std::lock_guard lock(mutex_);
-  Silence(voices_[voice]);
+  {
+    std::lock_guard lock(mutex_);
+    Silence(voices_[voice]);
+  }
+  Tell({.kind = MixerChange::Kind::kStop, .voice = voice});
 }
 
 bool Mixer::IsPlayingOnce(int voice) const {
@@ -472,39 +488,55 @@ bool Mixer::IsPlayingOnce(int voice) const {
 }
 
 void Mixer::SetPan(int voice, int pan) {
-  std::lock_guard lock(mutex_);
-  Voice& v = voices_[voice];
-  v.pan = pan;
-  Aim(v);
+  {
+    std::lock_guard lock(mutex_);
+    Voice& v = voices_[voice];
+    v.pan = pan;
+    Aim(v);
+  }
+  Tell({.kind = MixerChange::Kind::kPan, .voice = voice, .value = pan});
 }
 
 void Mixer::SetVolume(int voice, int volume) {
-  std::lock_guard lock(mutex_);
-  Voice& v = voices_[voice];
-  v.volume = volume;
-  Aim(v);
+  {
+    std::lock_guard lock(mutex_);
+    Voice& v = voices_[voice];
+    v.volume = volume;
+    Aim(v);
+  }
+  Tell({.kind = MixerChange::Kind::kVolume, .voice = voice, .value = volume});
 }
 
 void Mixer::SetFrequency(int voice, int hz) {
-  std::lock_guard lock(mutex_);
-  Voice& v = voices_[voice];
-  v.frequency = hz;
-  UpdateStep(v);
+  {
+    std::lock_guard lock(mutex_);
+    Voice& v = voices_[voice];
+    v.frequency = hz;
+    UpdateStep(v);
+  }
+  Tell({.kind = MixerChange::Kind::kFrequency, .voice = voice, .value = hz});
 }
 
 void Mixer::SetMuted(bool muted) {
-  std::lock_guard lock(mutex_);
-  master_target_ = muted ? 0.0f : 1.0f;
+  {
+    std::lock_guard lock(mutex_);
+    master_target_ = muted ? 0.0f : 1.0f;
+  }
+  Tell({.kind = MixerChange::Kind::kMute, .value = muted ? 1 : 0});
 }
 
 void Mixer::SetLevels(float background, float all) {
-  std::lock_guard lock(mutex_);
-  level_background_ = background;
-  level_all_ = all;
-  for (Voice& v : voices_) Aim(v);
+  {
+    std::lock_guard lock(mutex_);
+    level_background_ = background;
+    level_all_ = all;
+    for (Voice& v : voices_) Aim(v);
+  }
+  Tell({.kind = MixerChange::Kind::kLevels, .background_level = background, .all_level = all});
 }
 
 void Mixer::SetPaused(bool paused) {
+  Tell({.kind = MixerChange::Kind::kPause, .value = paused ? 1 : 0});
   std::lock_guard lock(mutex_);
   if (paused == paused_) return;
   paused_ = paused;
@@ -528,6 +560,8 @@ void Mixer::MoveTo(Voice& v, unsigned __int128 pos) {
     v.pos = static_cast<std::uint64_t>(pos);
   } else if (v.looping) {
     v.pos = static_cast<std::uint64_t>(pos % length);
+  } else if (sink_) {
+    v.pos = static_cast<std::uint64_t>(length);  // the other mixer says when it has ended
   } else {
     v.playing = false;
     v.pos = 0;  // a sound played once rewinds at its end
@@ -675,6 +709,52 @@ void Mixer::Advance(std::int64_t frames) {
   master_ = master_target_;
 }
 
+void Mixer::RenderElsewhere(ChangeSink sink) {
+  using Kind = MixerChange::Kind;
+  // The other mixer starts from this one's state as it stands (the voices
+  // the program made before its output opened), positions aside.
+  std::vector<MixerChange> state;
+  std::vector<std::shared_ptr<const SoundData>> sounds;
+  {
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+    state.push_back({.kind = Kind::kDeviceRate, .value = device_rate_});
+    sounds.reserve(voices_.size());  // never moves: the changes point into it
+    for (std::size_t i = 0; i < voices_.size(); ++i) {
+      const Voice& v = voices_[i];
+      const int voice = static_cast<int>(i);
+      state.push_back({.kind = Kind::kAddVoice, .voice = voice, .value = v.own ? 1 : 0});
+      if (!v.sound) continue;
+      sounds.push_back(v.sound);
+      state.push_back({.kind = Kind::kLoad, .voice = voice, .value = v.background ? 1 : 0, .sound = &sounds.back()});
+      state.push_back({.kind = Kind::kPan, .voice = voice, .value = v.pan});
+      state.push_back({.kind = Kind::kVolume, .voice = voice, .value = v.volume});
+      state.push_back({.kind = Kind::kFrequency, .voice = voice, .value = v.frequency});
+      if (v.playing) state.push_back({.kind = Kind::kPlay, .voice = voice, .value = v.looping ? 1 : 0});
+    }
+    state.push_back({.kind = Kind::kLevels, .background_level = level_background_, .all_level = level_all_});
+    state.push_back({.kind = Kind::kMute, .value = master_target_ == 0.0f ? 1 : 0});
+    state.push_back({.kind = Kind::kPause, .value = paused_ ? 1 : 0});
+  }
+  for (const MixerChange& change : state) Tell(change);
+}
+
+void Mixer::EndedElsewhere(int voice, bool again) {
+  EndListener listener = nullptr;
+  void* context = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    Voice& v = voices_[voice];
+    if (!v.playing || v.looping) return;
+    v.pos = 0;
+    v.playing = again;
+    if (!v.own) ++program_ends_;
+    listener = end_listener_;
+    context = end_context_;
+  }
+  if (listener != nullptr) listener(context);
+}
+
 std::int64_t Mixer::FramesLeft(const Voice& v) {
   if (!v.playing || v.looping || !v.sound || v.step == 0) return -1;
   const std::uint64_t length = static_cast<std::uint64_t>(v.sound->frames) << 32;
@@ -701,6 +781,23 @@ std::uint64_t Mixer::ProgramSoundEnds() const {
 std::int64_t Mixer::FramesUntilEnd(int voice) const {
   std::lock_guard lock(mutex_);
   return FramesLeft(voices_[voice]);
+}
+
+void ApplyChange(Mixer& mixer, const MixerChange& change) {
+  using Kind = MixerChange::Kind;
+  switch (change.kind) {
+    case Kind::kAddVoice: mixer.AddVoice(change.value != 0); break;
+    case Kind::kLoad: mixer.Load(change.voice, *change.sound, change.value != 0); break;
+    case Kind::kPlay: mixer.Play(change.voice, change.value != 0); break;
+    case Kind::kStop: mixer.Stop(change.voice); break;
+    case Kind::kPan: mixer.SetPan(change.voice, change.value); break;
+    case Kind::kVolume: mixer.SetVolume(change.voice, change.value); break;
+    case Kind::kFrequency: mixer.SetFrequency(change.voice, change.value); break;
+    case Kind::kMute: mixer.SetMuted(change.value != 0); break;
+    case Kind::kLevels: mixer.SetLevels(change.background_level, change.all_level); break;
+    case Kind::kPause: mixer.SetPaused(change.value != 0); break;
+    case Kind::kDeviceRate: mixer.SetDeviceRate(change.value); break;
+  }
 }
 
 }  // namespace ringcall

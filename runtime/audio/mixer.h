@@ -6,6 +6,7 @@
 // mutex, which the script side holds only for a few field writes: a change
 // takes effect at the next rendered period, and sounds are released outside it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,18 @@
 #include "runtime/audio/sound_data.h"
 
 namespace ringcall {
+
+// One change to a mixer, as a mixer that renders elsewhere hands it on.
+struct MixerChange {
+  enum class Kind { kAddVoice, kLoad, kPlay, kStop, kPan, kVolume, kFrequency, kMute, kLevels, kPause, kDeviceRate };
+  Kind kind;
+  int voice = -1;
+  // kAddVoice: own (1 or 0); kLoad: background; kPlay: loop; kPan, kVolume:
+  // hundredths of a decibel; kFrequency, kDeviceRate: Hz; kMute, kPause: on.
+  int value = 0;
+  float background_level = 1, all_level = 1;                // kLevels
+  const std::shared_ptr<const SoundData>* sound = nullptr;  // kLoad
+};
 
 class Mixer {
  public:
@@ -72,6 +85,20 @@ class Mixer {
   // Linear gains of the two sides for a pan and a volume.
   static void Gains(int pan, int volume, float& left, float& right);
 
+  // Where another mixer makes the sound (on the web, one on the browser's
+  // audio thread): `sink` hears every change as it is made, in order, so that
+  // the other mixer makes the same ones. This mixer then renders nothing; it
+  // moves on only through Advance, as the other plays, and keeps a sound
+  // played once at its end until EndedElsewhere says that the other has
+  // played its last sample.
+  using ChangeSink = std::function<void(const MixerChange&)>;
+  void RenderElsewhere(ChangeSink sink);
+  // The other mixer played the last sample of `voice`'s sound, played once:
+  // the sound ends here as Render would have ended it, and the end listener
+  // hears of it. With `again`, a Play that reached the other mixer after the
+  // end has started the sound anew, and it plays on from its beginning.
+  void EndedElsewhere(int voice, bool again);
+
  private:
   struct Voice {
     std::shared_ptr<const SoundData> sound;
@@ -89,6 +116,10 @@ class Mixer {
     float last_l = 0, last_r = 0;  // last output sample, for the click-free stop
   };
 
+  // Hands a change to the mixer that renders elsewhere, if one does.
+  void Tell(const MixerChange& change) const {
+    if (sink_) sink_(change);
+  }
   void UpdateStep(Voice& v) const;
   // Sets the voice's target gains from its pan, its volume and the levels.
   void Aim(Voice& v) const;
@@ -112,6 +143,11 @@ class Mixer {
   std::uint64_t program_ends_ = 0;
   EndListener end_listener_ = nullptr;
   void* end_context_ = nullptr;
+  ChangeSink sink_;  // set: another mixer renders
 };
+
+// Makes `change` to `mixer`: how the mixer that renders elsewhere follows the
+// one that hands its changes on.
+void ApplyChange(Mixer& mixer, const MixerChange& change);
 
 }  // namespace ringcall

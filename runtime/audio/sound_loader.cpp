@@ -301,6 +301,12 @@ void DecodeAhead(const std::string& name_path) {
   } catch (const SoundFileError&) {
     return;
   }
+  KeepDecoded(path, std::move(sound));
+}
+
+void KeepDecoded(const std::string& name_path, std::shared_ptr<const SoundData> sound) {
+  // Kept under the file the name stands for, as LoadSoundFile looks it up.
+  const std::string path = FindSoundFile(name_path);
   DecodedSounds& decoded = Decoded();
   const std::lock_guard lock(decoded.mutex);
   decoded.by_path[path] = std::move(sound);

@@ -80,4 +80,8 @@ std::shared_ptr<const SoundData> LoadSoundFile(const std::string& path);
 // as ever.
 void DecodeAhead(const std::string& path);
 
+// From now on, loading `path` (or any name standing for the same file) gives `sound`: for a host whose sounds decoded
+// ahead are played elsewhere and which keeps only their lengths here.
+void KeepDecoded(const std::string& path, std::shared_ptr<const SoundData> sound);
+
 }  // namespace ringcall

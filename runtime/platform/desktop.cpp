@@ -16,4 +16,6 @@ void SoundOutputOpened(int /*period_frames*/) {}
 
 void SoundLoaded(const std::string& /*name*/) {}
 
+std::unique_ptr<OwnSoundOutput> OpenOwnSoundOutput(Mixer& /*mixer*/) { return nullptr; }
+
 }  // namespace ringcall::platform

@@ -7,11 +7,17 @@
 // (RINGCALL_PLATFORM); everything else is one code base. Reports have their
 // own interface, runtime/platform/reports.h.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace ringcall {
+class Mixer;
+}
 
 namespace ringcall::platform {
 
@@ -99,6 +105,25 @@ void SoundOutputOpened(int period_frames);
 // The program loaded the sound file `name`. On the web the page is told
 // (Module.ringcallSoundLoaded).
 void SoundLoaded(const std::string& name);
+
+// A sound output of the platform's own, which plays the mixer's voices with
+// a mixer of its own (on the web, one on the browser's audio thread) instead
+// of SDL's audio device.
+class OwnSoundOutput {
+ public:
+  virtual ~OwnSoundOutput() = default;
+  // Hands the sound decoded ahead for `path` to the output, once; from then
+  // on the program keeps only its length.
+  virtual void Preload(const std::string& path) = 0;
+  // Frames the output has played since it opened.
+  virtual std::int64_t FramesPlayed() = 0;
+  // Stops all sound at once: the program failed.
+  virtual void Silence() = 0;
+};
+// The platform's own output for `mixer`, which from then on renders
+// elsewhere (Mixer::RenderElsewhere); nullptr where there is none, and SDL's
+// audio device plays the mixer.
+std::unique_ptr<OwnSoundOutput> OpenOwnSoundOutput(Mixer& mixer);
 
 // The processor time that every thread of the process has used so far, in
 // seconds; for measurements.

@@ -1,10 +1,14 @@
-// Plays one session of the web release in chromium as a player would: the
+// Plays one session of the web release in a browser as a player would: the
 // start page, the program's page, its Start button, then real key events
 // (page.keyboard). Prints what it saw as name=value lines for the test that
 // started it (tests/web/web_release_test.cpp), and writes recordings and
 // downloaded files into OUT_DIR.
 //
 //   node drive.mjs SESSION RELEASE_DIR OUT_DIR [name=value ...]
+//
+// engine=chromium (the default), firefox or webkit chooses the browser
+// (browser.mjs). Each session has a PulseAudio server of its own, whose null
+// sink the browser plays to (Firefox and WebKit need one for any sound).
 //
 // Sessions:
 //   pages        the start page's links, the guide, a program page's parts
@@ -25,11 +29,17 @@
 // where a session needs a sound left out or replaced.
 //   gaps         a 3-minute round of korlu: Module.ringcallAudioStats();
 //                busy=1 keeps one core busy meanwhile
+//   first-sound  duophon with its first sound, the bell, replaced by a probe
+//                (noise, 1.5 s, OUT_DIR/probe.wav), recording what the browser
+//                played to the sound card (OUT_DIR/sink.raw: stereo floats at
+//                the card's rate, which is the page's context_rate)
+//   fallback     duophon with the page's AudioWorklet taken away: it still
+//                plays, and the page says why sound may come late
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { serve } from './serve.mjs';
-import { launch } from './browser.mjs';
+import { launch, silentGaps, startPulse } from './browser.mjs';
 
 const [session, release, outDir, ...rest] = process.argv.slice(2);
 if (!session || !release || !outDir) {
@@ -40,13 +50,17 @@ const options = Object.fromEntries(rest.map((a) => a.split(/=(.*)/s).slice(0, 2)
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const say = (name, value) => console.log(`${name}=${String(value).replace(/\n/g, ' | ')}`);
 
-// Copies every block the page's sound output makes (SDL renders into a
-// ScriptProcessorNode's output buffer) before the browser plays it. Whoever
-// sets onaudioprocess gets the handler wrapped once; reading it back gives the
-// handler as set, so a wrapper set around it is wrapped, not the copy twice.
+// Copies every block the page's sound output makes before the browser plays
+// it: the audio worklet's quanta, which the page's sound output hands to
+// window.ringcallTestCapture when there is one; or, where the page falls back
+// to SDL's way, the blocks SDL renders into a ScriptProcessorNode's output
+// buffer. Whoever sets onaudioprocess gets the handler wrapped once; reading
+// it back gives the handler as set, so a wrapper set around it is wrapped,
+// not the copy twice.
 function tapSoundOutput() {
   const own = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
   window.ringcallTestBlocks = [];
+  window.ringcallTestCapture = window.ringcallTestBlocks;
   window.ringcallTestRate = 0;
   Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
     configurable: true,
@@ -113,6 +127,23 @@ function watchKeys() {
   });
 }
 
+// Keeps the bytes of a file the page offers for download (a link with a
+// download name, clicked) as base64 in window.ringcallTestDownload.
+function keepDownloads() {
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function () {
+    if (this.download) {
+      fetch(this.href).then((r) => r.arrayBuffer()).then((buffer) => {
+        let text = '';
+        for (const b of new Uint8Array(buffer)) text += String.fromCharCode(b);
+        window.ringcallTestDownload = btoa(text);
+      });
+      return;
+    }
+    click.call(this);
+  };
+}
+
 // The seconds of sound a sound file holds. An Ogg Vorbis file: its last
 // page's granule position (the frames) over the rate in its first header.
 function soundSeconds(bytes) {
@@ -170,7 +201,23 @@ function toneWav(hz, seconds) {
 // lists each file's place in the data) by the same packager: less the sound
 // `drop`, and with each sound named in `tones` replaced by a pure tone of its
 // length, which the recording of the page's sound then shows when it plays.
-function repackage(program, { drop = null, tones = {} }) {
+// A probe: `seconds` of white noise as a 48 kHz 16-bit mono WAV file, the
+// same for every run (a fixed generator), with no fade: its very first sample
+// is loud, so a recording shows whether the sound was heard from its start.
+function probeWav(seconds) {
+  const rate = 48000;
+  const frames = Math.round(seconds * rate);
+  const out = toneWav(1000, frames / rate);
+  let x = 12345;
+  for (let i = 0; i < frames; ++i) {
+    x = (Math.imul(x, 1103515245) + 12345) >>> 0;
+    const v = ((x >>> 8) / 0x1000000) * 2 - 1;
+    out.writeInt16LE(Math.round(16383 * (i === 0 ? 1 : v)), 44 + 2 * i);
+  }
+  return out;
+}
+
+function repackage(program, { drop = null, tones = {}, probes = {} }) {
   const loader = fs.readFileSync(path.join(release, `${program}.data.js`), 'utf8');
   const listed = /loadPackage\((\{.*?\})\);/s.exec(loader);
   if (!listed) throw new Error(`${program}.data.js lists no files`);
@@ -178,7 +225,7 @@ function repackage(program, { drop = null, tones = {} }) {
   const work = path.join(outDir, 'package');
   const sounds = path.join(work, 'sounds');
   fs.mkdirSync(sounds, { recursive: true });
-  const wanted = new Set([...(drop ? [drop] : []), ...Object.keys(tones)]);
+  const wanted = new Set([...(drop ? [drop] : []), ...Object.keys(tones), ...Object.keys(probes)]);
   for (const file of JSON.parse(listed[1]).files) {
     let stored = file.filename.replace(/^\/ringcall\//, '');
     // The pack holds "bell.ogg" for the sound the programs name "bell.wav".
@@ -186,8 +233,10 @@ function repackage(program, { drop = null, tones = {} }) {
     wanted.delete(name);
     if (name === drop) continue;
     let bytes = data.subarray(file.start, file.end);
-    if (tones[name]) {
-      bytes = toneWav(tones[name], soundSeconds(bytes));
+    if (tones[name] || probes[name]) {
+      // Replaced by a WAV file, which the program takes before the pack's own.
+      bytes = tones[name] ? toneWav(tones[name], soundSeconds(bytes)) : probeWav(probes[name]);
+      if (probes[name]) fs.writeFileSync(path.join(outDir, 'probe.wav'), bytes);
       stored = name;
     }
     fs.mkdirSync(path.dirname(path.join(sounds, stored)), { recursive: true });
@@ -208,12 +257,25 @@ function repackage(program, { drop = null, tones = {} }) {
 const TONES = {
   draxil: { 'punchscan.wav': 2000 },
 };
-const PACKAGED = { missing: 'korlu', draxil: 'draxil' };
+// The probe that stands for duophon's first sound: 1.5 s of noise at 48 kHz,
+// the same for every run, loud enough to find in a recording at once.
+const PROBE_SECONDS = 1.5;
+const PROBES = { 'first-sound': { 'bell.wav': PROBE_SECONDS } };
+const PACKAGED = { missing: 'korlu', draxil: 'draxil', 'first-sound': 'duophon' };
 
+const engine = options.engine ?? 'chromium';
 const server = await serve(release, {
-  overrides: PACKAGED[session] ? repackage(PACKAGED[session], { drop: options.drop, tones: TONES[session] }) : {},
+  overrides: PACKAGED[session]
+    ? repackage(PACKAGED[session], { drop: options.drop, tones: TONES[session], probes: PROBES[session] })
+    : {},
 });
-const browser = await launch();
+// The sound card runs at the rate the engine's audio contexts take: 48 kHz,
+// but WebKitGTK's always run at 44.1 kHz.
+const pulse = await startPulse(path.join(outDir, 'pulse'), engine === 'webkit' ? 44100 : 48000);
+const downloads = path.join(outDir, 'downloads');
+fs.mkdirSync(downloads, { recursive: true });
+const browser = await launch({ engine, env: pulse.env, downloads });
+say('engine', engine);
 
 async function programPage(program, { tap = false, page = null } = {}) {
   const tab = page ?? (await browser.newPage());
@@ -221,18 +283,28 @@ async function programPage(program, { tap = false, page = null } = {}) {
   tab.on('error', (e) => console.error(`page crashed: ${e.message}`));
   tab.on('close', () => console.error('page closed'));
   tab.on('console', (m) => console.error(`console: ${m.text()}`));
-  if (tap) await tab.evaluateOnNewDocument(tapSoundOutput);
-  await tab.evaluateOnNewDocument(watchKeys);
+  if (tap) await tab.addProbe(tapSoundOutput);
+  await tab.addProbe(watchKeys);
   await tab.goto(server.url + program + '.html');
   return tab;
 }
 
 // Presses Enter on the focused Start button, as a player would, and waits
-// until the program runs (or has already ended).
+// until the program runs (or has already ended). Over WebDriver BiDi Firefox
+// takes no Enter on a focused button as a click: there the button is clicked.
 async function start(tab) {
   say('focused_before_start', await tab.evaluate(() => document.activeElement && document.activeElement.id));
-  await tab.keyboard.press('Enter');
+  if (engine === 'firefox') {
+    await tab.click('#start');
+  } else {
+    await tab.keyboard.press('Enter');
+  }
   await tab.waitForFunction(() => ['running', 'ended'].includes(document.body.dataset.state), { timeout: 120000 });
+  say('sound_output', await tab.evaluate(() => (window.Module.ringcallSoundOutput ? 'worklet' : 'script-processor')));
+  await tab.evaluate(() => {
+    const output = window.Module.ringcallSoundOutput;
+    if (output) window.ringcallTestRate = output.rate;
+  });
   // Each file the program opens from now on, in order (sounds as they load,
   // the save file as it is read).
   await tab.evaluate(() => {
@@ -341,8 +413,8 @@ const sessions = {
     say('index_title', start.title);
     for (const link of start.links) say('link', link);
     say('guide_linked', start.guide ? 1 : 0);
-    const guide = await tab.goto(server.url + 'guide.html');
-    say('guide_status', guide.status());
+    say('guide_status', await tab.evaluate(() => fetch('guide.html').then((r) => r.status)));
+    await tab.goto(server.url + 'guide.html');
     say('guide_headings', (await tab.evaluate(() =>
       [...document.querySelectorAll('h2')].map((h) => h.textContent).join(';'))));
     for (const program of ['korlu', 'vennor', 'draxil', 'korlusounds', 'duophon']) {
@@ -444,14 +516,18 @@ const sessions = {
   },
 
   async 'korlu-save'() {
-    const downloads = path.join(outDir, 'downloads');
-    fs.mkdirSync(downloads, { recursive: true });
     const tab = await programPage('korlu');
-    const cdp = await tab.createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    if (engine === 'chromium') {
+      const cdp = await tab.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    } else if (engine === 'webkit') {
+      // MiniBrowser keeps no downloads for a driver: the file the page hands
+      // the browser to download is kept from the link instead.
+      await tab.addProbe(keepDownloads);
+      await tab.reload();
+    }
     // The career to start from, loaded as a player would with the file input.
-    const [chooser] = await Promise.all([tab.waitForFileChooser(), tab.click('#save-load')]);
-    await chooser.accept([path.join(outDir, 'before.com')]);
+    await tab.upload('#save-load', path.join(outDir, 'before.com'));
     await tab.waitForFunction(() => /was loaded/.test(document.getElementById('status').textContent));
     await tab.focus('#start');
     await start(tab);
@@ -493,7 +569,11 @@ const sessions = {
     say('offered', 'savedgame.wav');
     await tab.click('#save-download');
     const file = path.join(downloads, 'korlu.com');
-    for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await sleep(100);
+    for (let i = 0; i < 100 && !fs.existsSync(file); ++i) {
+      const kept = engine === 'webkit' ? await tab.evaluate(() => window.ringcallTestDownload) : null;
+      if (kept) fs.writeFileSync(file, Buffer.from(kept, 'base64'));
+      await sleep(100);
+    }
     if (fs.existsSync(file)) fs.copyFileSync(file, path.join(outDir, 'korlu.com'));
     say('downloaded', fs.existsSync(file) ? 1 : 0);
   },
@@ -502,6 +582,43 @@ const sessions = {
     const tab = await programPage('korlu');
     await start(tab);
     await waitEnded(tab, 120000);
+  },
+
+  async 'first-sound'() {
+    // The sound card's monitor is recorded from before Start to after the probe.
+    const stop = pulse.record(path.join(outDir, 'sink.raw'));
+    const tab = await programPage('duophon');
+    await start(tab);
+    await waitEnded(tab, 120000);
+    await sleep(500);
+    await stop();
+    say('context_rate', await tab.evaluate(() => {
+      const output = window.Module.ringcallSoundOutput;
+      return output ? output.rate : 0;
+    }));
+  },
+
+  async fallback() {
+    const tab = await programPage('duophon', { tap: true });
+    await tab.addProbe(() => {
+      delete window.AudioWorkletNode;
+      window.ringcallTestSpoken = [];
+      const speak = window.speechSynthesis.speak.bind(window.speechSynthesis);
+      window.speechSynthesis.speak = (u) => {
+        window.ringcallTestSpoken.push(u.text);
+        speak(u);
+      };
+    });
+    await tab.reload();
+    await start(tab);
+    await waitEnded(tab, 120000);
+    say('spoken', (await tab.evaluate(() => window.ringcallTestSpoken)).join(' | '));
+    say('said_on_page', await tab.evaluate(() => document.querySelector('main').textContent.includes(
+      'Sound will come a little late')));
+    const { samples } = await takeRecording(tab);
+    let peak = 0;
+    for (const v of samples) peak = Math.max(peak, Math.abs(v));
+    say('peak', peak);
   },
 
   async gaps() {
@@ -520,6 +637,8 @@ const sessions = {
     // meanwhile, as another program on a player's computer would.
     const busy = options.busy === '1' ? spawn('sh', ['-c', 'exec yes > /dev/null'], { stdio: 'ignore' }) : null;
     await tab.evaluate(() => window.Module.ringcallResetStats());
+    const recording = path.join(outDir, 'round.raw');
+    const stopRecording = pulse.record(recording);
     const chords = ['Control+G', 'Shift+G', 'Control+M', 'Control+Y', 'Control+J', 'Shift+J', 'Control+V',
       'Shift+Y', 'Shift+H'];
     const roundMs = Number(options.round_ms ?? 185000);
@@ -531,9 +650,16 @@ const sessions = {
       }
     } finally {
       if (busy) busy.kill();
+      await stopRecording();
     }
     const stats = await tab.evaluate(() => window.Module.ringcallAudioStats());
     for (const [k, v] of Object.entries(stats)) say(k, v);
+    // The crowd plays under the whole round: a stretch of exact silence in
+    // the middle of it is sound the browser failed to deliver in time.
+    const { gaps, longestMs } = silentGaps(recording, pulse.rate);
+    say('silent_gaps', gaps);
+    say('longest_gap_ms', longestMs.toFixed(1));
+    fs.rmSync(recording);
     say('state', await tab.evaluate(() => document.body.dataset.state));
   },
 };
@@ -549,5 +675,6 @@ try {
 } finally {
   await browser.close();
   await server.close();
+  pulse.stop();
 }
 process.exit(failed ? 1 : 0);

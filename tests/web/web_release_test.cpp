@@ -1,16 +1,25 @@
-// The web release in chromium, played as a player would: the driver
-// (tests/web/drive.mjs) serves the built folder on 127.0.0.1, presses the
-// Start button and sends real key events, and prints what the page did.
-// Compared with the Linux build where both should agree: duophon's levels,
-// korlu's save file.
+// The web release in each browser engine (Chromium, Firefox and WebKit,
+// Safari's), played as a player would: the driver (tests/web/drive.mjs)
+// serves the built folder on 127.0.0.1, presses the Start button and sends
+// real key events, and prints what the page did. Compared with the Linux
+// build where both should agree: duophon's levels, korlu's save file. A test
+// whose engine is not installed here skips, saying which.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/audio/mixer.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/support/child_process.h"
+#include "tests/support/mixer_changes.h"
 #include "tests/support/recording.h"
 #include "tests/support/sound_folder.h"
 
@@ -23,38 +32,66 @@ using namespace std::chrono_literals;
 const std::string kRelease = RINGCALL_WEB_RELEASE;
 const std::string kDriver = RINGCALL_WEB_DRIVER;
 
-// What is missing to play the web release here, in one line; empty when
-// nothing is.
-std::string MissingForBrowser() {
+// What is missing to play the web release in `engine` here, in one line;
+// empty when nothing is.
+std::string MissingForBrowser(const std::string& engine) {
   if (!fs::exists(kRelease + "/korlu.html") || !fs::exists(kRelease + "/korlu.wasm")) {
     return "needs the web release in " + kRelease + ": tools/build-web.sh makes it (emscripten)";
   }
-  if (std::string(RINGCALL_CHROMIUM).empty()) return "needs chromium: tools/setup-debian.sh installs it";
   if (std::string(RINGCALL_NODE).empty()) return "needs node (with npm) for the browser driver";
-  if (!fs::exists(kDriver + "/node_modules/puppeteer-core/package.json")) {
+  if (!fs::exists(kDriver + "/node_modules/puppeteer-core/package.json") ||
+      !fs::exists(kDriver + "/node_modules/selenium-webdriver/package.json")) {
     return "needs the driver's npm packages: npm ci in " + kDriver + " (tools/setup-debian.sh runs it)";
+  }
+  const std::string pulse = RINGCALL_PULSEAUDIO;
+  if (pulse.empty()) return "needs pulseaudio (a sound card of the test's own): tools/setup-debian.sh installs it";
+  if (engine == "chromium" && std::string(RINGCALL_CHROMIUM).empty()) {
+    return "needs chromium: tools/setup-debian.sh installs it";
+  }
+  if (engine == "firefox" && std::string(RINGCALL_FIREFOX).empty()) {
+    return "needs firefox-esr: tools/setup-debian.sh installs it";
+  }
+  if (engine == "webkit") {
+    if (std::string(RINGCALL_WEBKIT_DRIVER).empty()) {
+      return "needs WebKitWebDriver (webkit2gtk-driver): tools/setup-debian.sh installs it";
+    }
+    if (std::string(RINGCALL_XVFB_RUN).empty()) return "needs xvfb-run for WebKitGTK's window";
   }
   return "";
 }
-#define SKIP_WITHOUT_BROWSER()                                             \
-  if (const std::string missing = MissingForBrowser(); !missing.empty()) { \
-    GTEST_SKIP() << missing;                                               \
-  }
 
-// Runs one driver session; its output names what the page did.
-ChildResult Drive(const std::string& session, const std::string& out_dir, std::vector<std::string> options = {},
-                  std::chrono::milliseconds limit = 300s) {
-  ChildRun run;
-  run.argv = {RINGCALL_NODE, kDriver + "/drive.mjs", session, kRelease, out_dir};
-  run.argv.insert(run.argv.end(), options.begin(), options.end());
-  run.set_env = {"RINGCALL_CHROMIUM=" RINGCALL_CHROMIUM};
-  run.output_folder = out_dir;
-  run.limit = limit;
-  ChildResult result = RunChild(run);
-  EXPECT_FALSE(result.timed_out) << session << "\n" << result.out << result.err;
-  EXPECT_EQ(result.status, 0) << session << "\n" << result.out << result.err;
-  return result;
-}
+class WebRelease : public ::testing::TestWithParam<std::string> {
+ protected:
+  const std::string& engine() const { return GetParam(); }
+
+  // Runs one driver session in this test's engine; its output names what the page did.
+  ChildResult Drive(const std::string& session, const std::string& out_dir, std::vector<std::string> options = {},
+                    std::chrono::milliseconds limit = 300s) {
+    ChildRun run;
+    // WebKitGTK needs a display: a virtual one, numbered apart from those of
+    // the other tests (which look for a free one from 99 up) so that none
+    // races it for a number.
+    if (engine() == "webkit") run.argv = {RINGCALL_XVFB_RUN, "-a", "-n", "240", "-s", "-screen 0 1024x768x24"};
+    for (const std::string& arg : {std::string(RINGCALL_NODE), kDriver + "/drive.mjs", session, kRelease, out_dir}) {
+      run.argv.push_back(arg);
+    }
+    run.argv.insert(run.argv.end(), options.begin(), options.end());
+    run.argv.push_back("engine=" + engine());
+    run.set_env = {"RINGCALL_CHROMIUM=" RINGCALL_CHROMIUM, "RINGCALL_FIREFOX=" RINGCALL_FIREFOX,
+                   "RINGCALL_WEBKIT_DRIVER=" RINGCALL_WEBKIT_DRIVER};
+    run.output_folder = out_dir;
+    run.limit = limit;
+    ChildResult result = RunChild(run);
+    EXPECT_FALSE(result.timed_out) << session << "\n" << result.out << result.err;
+    EXPECT_EQ(result.status, 0) << session << "\n" << result.out << result.err;
+    return result;
+  }
+};
+
+#define SKIP_WITHOUT_BROWSER()                                                     \
+  if (const std::string missing = MissingForBrowser(engine()); !missing.empty()) { \
+    GTEST_SKIP() << engine() << ": " << missing;                                   \
+  }
 
 // Every `name=value` line whose name is `name`, in order.
 std::vector<std::string> Values(const std::string& out, const std::string& name) {
@@ -73,7 +110,7 @@ void ExpectEndedPage(const ChildResult& result, const std::string& program) {
   EXPECT_EQ(Value(result.out, "focused_after_end"), "again") << "Start again does not have the focus";
 }
 
-TEST(WebRelease, PagesHaveTheirPartsForAScreenReader) {
+TEST_P(WebRelease, PagesHaveTheirPartsForAScreenReader) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("pages", out.path());
@@ -106,7 +143,7 @@ TEST(WebRelease, PagesHaveTheirPartsForAScreenReader) {
   }
 }
 
-TEST(WebRelease, ProgramKeysAndF1ToF7ReachThePageWithTheBrowsersActionStopped) {
+TEST_P(WebRelease, ProgramKeysAndF1ToF7ReachThePageWithTheBrowsersActionStopped) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("keys", out.path());
@@ -124,7 +161,7 @@ TEST(WebRelease, ProgramKeysAndF1ToF7ReachThePageWithTheBrowsersActionStopped) {
   ExpectEndedPage(result, "korlu");
 }
 
-TEST(WebRelease, KorluSkipsTheTitleOnEscapeAndEndsOnCtrlX) {
+TEST_P(WebRelease, KorluSkipsTheTitleOnEscapeAndEndsOnCtrlX) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("korlu-exit", out.path());
@@ -138,7 +175,7 @@ TEST(WebRelease, KorluSkipsTheTitleOnEscapeAndEndsOnCtrlX) {
 
 // The punch scan's announcement is a 2 kHz tone in the package the driver
 // serves, so the recording shows it was heard after Ctrl+P.
-TEST(WebRelease, DraxilOpensThePunchScanPlaysAPunchAndLeavesOnShiftEscape) {
+TEST_P(WebRelease, DraxilOpensThePunchScanPlaysAPunchAndLeavesOnShiftEscape) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("draxil", out.path());
@@ -148,7 +185,7 @@ TEST(WebRelease, DraxilOpensThePunchScanPlaysAPunchAndLeavesOnShiftEscape) {
   EXPECT_GT(LargestToneShare(ReadRecording(out.PathOf("played.raw")), 2000), 0.5);
 }
 
-TEST(WebRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
+TEST_P(WebRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
   SKIP_WITHOUT_BROWSER();
   TempFolder work;
   const ChildResult result = Drive("duophon", work.path());
@@ -170,7 +207,7 @@ TEST(WebRelease, DuophonPlaysLeftCentreRightAtTheLevelsOfLinux) {
 // at the menu) keeps it. After a reload the save is read back and "saved
 // game" offered (which only a career past level 1 is), and the downloaded file
 // has the bytes the Linux build saves for the same keys.
-TEST(WebRelease, KorluSaveLastsAcrossAReloadWithTheBytesOfLinux) {
+TEST_P(WebRelease, KorluSaveLastsAcrossAReloadWithTheBytesOfLinux) {
   SKIP_WITHOUT_BROWSER();
   const std::string saved_before = " 5 \r\n";
   TempFolder linux_dir, web_dir;
@@ -197,7 +234,7 @@ TEST(WebRelease, KorluSaveLastsAcrossAReloadWithTheBytesOfLinux) {
   EXPECT_EQ(ReadAll(web_dir.PathOf("korlu.com")), linux_saved);
 }
 
-TEST(WebRelease, MissingSoundIsNamedInTheAlertRegion) {
+TEST_P(WebRelease, MissingSoundIsNamedInTheAlertRegion) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("missing", out.path(), {"drop=bell.wav"});
@@ -209,16 +246,211 @@ TEST(WebRelease, MissingSoundIsNamedInTheAlertRegion) {
 }
 
 // A whole round of korlu with a key every second or so, and a second process
-// keeping one core busy: no audio block the browser asked for came after its
-// playback time.
-TEST(WebRelease, KorluRoundHasNoGapInTheSound) {
+// keeping one core busy: the browser counted no underrun where it counts them
+// (Chromium's playbackStats), the audio thread had every quantum ready, and
+// the sound card heard no stretch of silence under the crowd.
+TEST_P(WebRelease, KorluRoundHasNoGapInTheSound) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
   const ChildResult result = Drive("gaps", out.path(), {"busy=1"}, 600s);
   EXPECT_EQ(Value(result.out, "state"), "running") << "korlu ended during the round\n" << result.out;
   EXPECT_NE(Value(result.out, "callbacks"), "0") << "no sound was made\n" << result.out;
-  EXPECT_EQ(Value(result.out, "late"), "0") << "worst " << Value(result.out, "worstLateMs") << " ms late\n"
-                                            << result.out;
+  EXPECT_EQ(Value(result.out, "late"), "0") << result.out;
+  EXPECT_EQ(Value(result.out, "silent_gaps"), "0") << "the longest " << Value(result.out, "longest_gap_ms") << " ms\n"
+                                                   << result.out;
+}
+
+// duophon's first sound, the bell, is a probe of noise in the package the
+// driver serves; the sound card (a PulseAudio null sink at the rate the
+// page's audio runs at) records what the browser played. Played on the left
+// (pan -20 dB), the left side is what the desktop's mixer makes of the probe
+// at that rate, from the probe's first sample, which is loud, to its last:
+// nothing of its start was lost while the sound output started, and nothing
+// was skipped or left out on the way.
+TEST_P(WebRelease, FirstSoundIsHeardFromItsFirstSampleAndNothingIsSkipped) {
+  SKIP_WITHOUT_BROWSER();
+  TempFolder out;
+  const ChildResult result = Drive("first-sound", out.path());
+  ExpectEndedPage(result, "duophon");
+  ASSERT_EQ(Value(result.out, "sound_output"), "worklet") << result.out;
+  const int rate = std::stoi("0" + Value(result.out, "context_rate"));
+  ASSERT_GT(rate, 0) << result.out;
+  const std::string bytes = ReadAll(out.PathOf("probe.wav"));
+  Mixer mixer(rate);
+  const int voice = mixer.AddVoice();
+  mixer.Load(voice, DecodeWav(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())), false);
+  mixer.SetPan(voice, -2000);
+  mixer.Play(voice, false);
+  const auto frames = static_cast<std::size_t>(mixer.FramesUntilEnd(voice));
+  std::vector<float> expected(2 * frames);
+  mixer.Render(expected.data(), static_cast<int>(frames));
+
+  const std::vector<float> played = ReadRecording(out.PathOf("sink.raw"));
+  std::size_t onset = 0;
+  while (onset < played.size() / 2 && std::fabs(played[2 * onset]) < 0.05f) ++onset;
+  ASSERT_LE(onset + frames, played.size() / 2)
+      << "the probe was not played to its end (" << played.size() / 2 << " frames recorded)";
+  EXPECT_NEAR(played[2 * onset], expected[0], 1e-3f) << "the first sample heard is not the probe's first";
+  std::size_t wrong = 0;
+  std::size_t first_wrong = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    if (std::fabs(played[2 * (onset + i)] - expected[2 * i]) > 1e-3f && wrong++ == 0) first_wrong = i;
+  }
+  EXPECT_EQ(wrong, 0u) << "from frame " << first_wrong << " of the probe on, what was heard differs";
+}
+
+// Where the browser offers no audio worklet, the program still plays, through
+// SDL's older way on the page's main thread, and the page says once, in
+// words and aloud, that sound may come late and why.
+TEST_P(WebRelease, WithoutAnAudioWorkletThePagePlaysAndSaysWhy) {
+  SKIP_WITHOUT_BROWSER();
+  TempFolder out;
+  const ChildResult result = Drive("fallback", out.path());
+  ExpectEndedPage(result, "duophon");
+  EXPECT_EQ(Value(result.out, "sound_output"), "script-processor");
+  EXPECT_EQ(Value(result.out, "said_on_page"), "true");
+  EXPECT_NE(Value(result.out, "spoken")
+                .find("Sound will come a little late, because this browser has no audio "
+                      "worklet"),
+            std::string::npos)
+      << Value(result.out, "spoken");
+  EXPECT_GT(std::stod("0" + Value(result.out, "peak")), 0.05) << "nothing was played";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebRelease, ::testing::Values("chromium", "firefox", "webkit"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The changes of the table as a program's page hands them to the browser's
+// audio thread: made to a mirror, which passes them on, each sound sent once
+// before the first change that loads it; one batch per quantum.
+class PageMessages {
+ public:
+  explicit PageMessages(const ChangeTable& table) : table_(table), mirror_(kChangeTableRate) {
+    for (int v = 0; v < table.voices_before; ++v) mirror_.AddVoice();
+    mirror_.RenderElsewhere([this](const MixerChange& change) { Post(change); });
+    Flush(0);
+    std::size_t next = 0;
+    for (std::int64_t quantum = 0; quantum * kQuantum < table.frames; ++quantum) {
+      while (next < table.changes.size() && table.changes[next].frame < (quantum + 1) * kQuantum) {
+        MakeChange(mirror_, table, table.changes[next++]);
+      }
+      Flush(quantum);
+    }
+  }
+
+  std::string json() const {
+    return "{\"rate\":" + std::to_string(kChangeTableRate) + ",\"quanta\":" + std::to_string(table_.frames / kQuantum) +
+           ",\"batches\":[" + batches_.str() + "]}";
+  }
+  const std::vector<float>& floats() const { return floats_; }
+
+ private:
+  static std::string Number(float x) {
+    std::ostringstream out;
+    out.precision(9);
+    out << x;
+    return out.str();
+  }
+
+  std::string Floats(const std::vector<float>& values) {
+    const std::string where = "[" + std::to_string(floats_.size()) + "," + std::to_string(values.size()) + "]";
+    floats_.insert(floats_.end(), values.begin(), values.end());
+    return where;
+  }
+
+  void Post(const MixerChange& change) {
+    int id = -1;
+    if (change.kind == MixerChange::Kind::kLoad) {
+      const SoundData* sound = change.sound->get();
+      if (!ids_.contains(sound)) {
+        id = static_cast<int>(ids_.size());
+        ids_[sound] = id;
+        items_.push_back("{\"op\":\"sound\",\"id\":" + std::to_string(id) +
+                         ",\"channels\":" + std::to_string(sound->channels) +
+                         ",\"rate\":" + std::to_string(sound->rate) + ",\"frames\":" + std::to_string(sound->frames) +
+                         ",\"samples\":" + Floats(sound->samples) + ",\"doubled\":" + Floats(sound->doubled) + "}");
+      }
+      id = ids_[sound];
+    }
+    items_.push_back("[" + std::to_string(static_cast<int>(change.kind)) + "," + std::to_string(change.voice) + "," +
+                     std::to_string(change.value) + "," + std::to_string(id) + "," + Number(change.background_level) +
+                     "," + Number(change.all_level) + ",0]");
+  }
+
+  void Flush(std::int64_t quantum) {
+    if (items_.empty()) return;
+    if (batches_.tellp() > 0) batches_ << ",";
+    batches_ << "{\"quantum\":" << quantum << ",\"items\":[";
+    for (std::size_t i = 0; i < items_.size(); ++i) batches_ << (i ? "," : "") << items_[i];
+    batches_ << "]}";
+    items_.clear();
+  }
+
+  const ChangeTable& table_;
+  Mixer mirror_;
+  std::map<const SoundData*, int> ids_;
+  std::vector<std::string> items_;
+  std::ostringstream batches_;
+  std::vector<float> floats_;
+};
+
+// The browser's audio-thread mixer (the release's processor script and
+// module), run in node: the changes a page hands it give the samples and the
+// ends that the desktop's mixer gives for the same changes at the same frames.
+TEST(WebSoundOutput, TheAudioThreadMixerPlaysAsTheDesktopMixer) {
+  if (!fs::exists(kRelease + "/ringcall-mixer.wasm")) {
+    GTEST_SKIP() << "needs the web release in " << kRelease << ": tools/build-web.sh makes it (emscripten)";
+  }
+  if (std::string(RINGCALL_NODE).empty()) GTEST_SKIP() << "needs node";
+  const ChangeTable table = MakeChangeTable();
+  std::vector<std::vector<int>> direct_ends;
+  const std::vector<float> direct = RenderDirectly(table, &direct_ends);
+
+  TempFolder work;
+  const PageMessages messages(table);
+  std::ofstream(work.PathOf("messages.json")) << messages.json();
+  std::ofstream(work.PathOf("samples.f32"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(messages.floats().data()),
+             static_cast<std::streamsize>(messages.floats().size() * sizeof(float)));
+  ChildRun run;
+  run.argv = {RINGCALL_NODE,
+              kDriver + "/mixer_proxy.mjs",
+              kRelease,
+              work.PathOf("messages.json"),
+              work.PathOf("samples.f32"),
+              work.PathOf("out.f32"),
+              work.PathOf("ends.json")};
+  run.output_folder = work.path();
+  run.limit = 120s;
+  const ChildResult result = RunChild(run);
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+  const std::string bytes = ReadAll(work.PathOf("out.f32"));
+  ASSERT_EQ(bytes.size(), direct.size() * sizeof(float));
+  std::vector<float> played(direct.size());
+  std::memcpy(played.data(), bytes.data(), bytes.size());
+  // The same code built for another machine: the same samples but for the
+  // last bits of a float (the two systems' exp and sin round alike only most
+  // of the time).
+  double worst = 0;
+  std::size_t worst_at = 0;
+  for (std::size_t i = 0; i < direct.size(); ++i) {
+    const double error = std::fabs(static_cast<double>(played[i]) - direct[i]);
+    if (error > worst) {
+      worst = error;
+      worst_at = i;
+    }
+  }
+  EXPECT_LT(worst, 1e-5) << "at frame " << worst_at / 2;
+  std::string expected_ends = "[";
+  for (std::size_t q = 0; q < direct_ends.size(); ++q) {
+    expected_ends += std::string(q ? "," : "") + "[";
+    for (std::size_t i = 0; i < direct_ends[q].size(); ++i) {
+      expected_ends += (i ? "," : "") + std::to_string(direct_ends[q][i]);
+    }
+    expected_ends += "]";
+  }
+  EXPECT_EQ(ReadAll(work.PathOf("ends.json")), expected_ends + "]");
 }
 
 }  // namespace

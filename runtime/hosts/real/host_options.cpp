@@ -1,8 +1,11 @@
 #include "runtime/hosts/real/host_options.h"
 
+#include "runtime/platform/platform.h"
 #include "runtime/quoted_value.h"
 
 namespace ringcall {
+
+int DefaultPeriodFrames() { return platform::kTraits.default_period_frames; }
 
 namespace {
 
@@ -68,7 +71,7 @@ std::string Usage(std::string_view program) {
          " [--period N]\n"
          "  --period N   the sound device's period in frames: 256, 512, 1024 or 2048\n"
          "               (" +
-         std::to_string(platform::kTraits.default_period_frames) +
+         std::to_string(DefaultPeriodFrames()) +
          " unless chosen); a longer one helps where the sound drops out.\n"
          "               The environment variable RINGCALL_PERIOD does the same.\n"
          "  --version    print the version and end\n"

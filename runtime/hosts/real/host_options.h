@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform/platform.h"
-
 namespace ringcall {
 
+// The sound device's period when the player chooses none: the platform's own.
+int DefaultPeriodFrames();
+
 struct HostOptions {
-  // The platform's own period unless the player chooses one.
-  int period_frames = platform::kTraits.default_period_frames;
+  int period_frames = DefaultPeriodFrames();
   bool period_chosen = false;  // given by the player rather than the default
 };
 

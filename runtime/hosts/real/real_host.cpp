@@ -56,10 +56,15 @@ void RealHost::Open() {
   // The window is only ever cleared: a plain framebuffer, no 3D renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   OpenWindow();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw ProgramFailure(std::string("no sound device: ") + SDL_GetError());
-  audio_started_ = true;
-  std::string error;
-  if (!TryOpenSoundDevice(error)) throw ProgramFailure("no sound device: " + error);
+  own_output_ = platform::OpenOwnSoundOutput(mixer_);
+  if (own_output_) {
+    mixer_.SetEndListener(&RealHost::OnSoundEnded, this);
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw ProgramFailure(std::string("no sound device: ") + SDL_GetError());
+    audio_started_ = true;
+    std::string error;
+    if (!TryOpenSoundDevice(error)) throw ProgramFailure("no sound device: " + error);
+  }
   CheckSoundCatalogue();
 }
 
@@ -146,7 +151,11 @@ void RealHost::CheckSoundCatalogue() {
   // decoded now, before the first plays, so that none decodes in the middle
   // of a bout.
   if (platform::kTraits.decode_sounds_ahead) {
-    for (const std::string& name : catalogue_) DecodeAhead(folder_ + platform::kPathSeparator + name);
+    for (const std::string& name : catalogue_) {
+      const std::string path = folder_ + platform::kPathSeparator + name;
+      DecodeAhead(path);
+      if (own_output_) own_output_->Preload(path);  // one sound at a time: it is held here only so long
+    }
   }
 }
 
@@ -173,6 +182,12 @@ void RealHost::OnDeviceRemoved(SDL_AudioDeviceID which) {
 }
 
 void RealHost::KeepSoundGoing() {
+  if (own_output_) {
+    const std::int64_t played = own_output_->FramesPlayed();
+    if (played > own_played_) mixer_.Advance(played - own_played_);
+    own_played_ = std::max(own_played_, played);
+    return;
+  }
   if (device_ != 0 || !audio_started_) return;
   const Clock::time_point now = Clock::now();
   // The sounds move on as they would on a muted device, so that waits on
@@ -333,7 +348,9 @@ void RealHost::ReportFailure(const std::string& message) {
   const std::string line = OneLine(message);
   std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), line.c_str());
   std::fflush(stderr);
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);  // the program's sounds stop with it
+  // The program's sounds stop with it.
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+  if (own_output_) own_output_->Silence();
   Report(line, true, true);
 }
 

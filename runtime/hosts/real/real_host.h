@@ -12,6 +12,7 @@
 #include "runtime/audio/mixer.h"
 #include "runtime/host.h"
 #include "runtime/hosts/real/host_options.h"
+#include "runtime/platform/platform.h"
 #include "runtime/platform/reports.h"
 #include "runtime/program.h"
 
@@ -62,7 +63,8 @@ class RealHost final : public Host {
   // The device went away: reopen the default output at once, or keep trying.
   void OnDeviceRemoved(SDL_AudioDeviceID which);
   // While no device is open: the sounds move on as if heard, and a device is
-  // tried again every second.
+  // tried again every second. With the platform's own output, the mixer here
+  // moves on as that output plays.
   void KeepSoundGoing();
   // Reports a line the platform's way; the window takes the keyboard focus
   // back from a report box closed.
@@ -94,6 +96,10 @@ class RealHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   int period_ = 0;
+  // The platform's own sound output, where it has one (the web's audio
+  // worklet), in place of SDL's device; and the frames it has played so far.
+  std::unique_ptr<platform::OwnSoundOutput> own_output_;
+  std::int64_t own_played_ = 0;
   bool video_started_ = false;
   bool audio_started_ = false;
   std::atomic<bool> sound_ended_{false};  // set on the audio thread, taken by the next pass

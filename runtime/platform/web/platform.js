@@ -71,15 +71,21 @@ mergeInto(LibraryManager.library, {
     };
     Module.ringcallStats = fresh();
     Module.ringcallResetStats = function() {
+      if (Module.ringcallSoundOutput) {
+        Module.ringcallSoundOutput.resetStats();
+        return;
+      }
       const old = Module.ringcallStats;
       Module.ringcallStats = fresh();
       Module.ringcallStats.periodFrames = old.periodFrames;
       Module.ringcallStats.sampleRate = old.sampleRate;
     };
     Module.ringcallAudioStats = function() {
+      if (Module.ringcallSoundOutput) return Module.ringcallSoundOutput.audioStats();
       const s = Module.ringcallStats;
       const context = Module.SDL2 && Module.SDL2.audioContext;
       return {
+        output: 'script-processor',
         callbacks: s.callbacks,
         late: s.late,
         worstLateMs: s.worstLateMs,
@@ -91,7 +97,10 @@ mergeInto(LibraryManager.library, {
         lastSoundMs: s.lastSoundMs
       };
     };
-    Module.ringcallKeyToSound = function() { return Module.ringcallStats.keyToSound.slice(); };
+    Module.ringcallKeyToSound = function() {
+      const output = Module.ringcallSoundOutput;
+      return (output ? output.stats : Module.ringcallStats).keyToSound.slice();
+    };
     Module.ringcallCapture = null;
     Module.ringcallCaptureAudio = function(on) { Module.ringcallCapture = on ? [] : null; };
     Module.ringcallTakeCapture = function() {
@@ -251,6 +260,38 @@ mergeInto(LibraryManager.library, {
 
   ringcall_sound_loaded: function(name) {
     if (typeof Module.ringcallSoundLoaded == "function") Module.ringcallSoundLoaded(UTF8ToString(name));
+  },
+
+  // The sound output the page opened on Start (sound_output.js), which the
+  // program's mixer hands its changes to (sound_output.cpp): its rate, or 0
+  // where there is none and SDL's audio plays the mixer.
+  ringcall_sound_output_rate: function() {
+    const output = Module.ringcallSoundOutput;
+    if (!output) return 0;
+    output.onEnded = function(voice, sequence) { _ringcall_sound_output_ended(voice, sequence); };
+    return output.rate;
+  },
+
+  ringcall_sound_output_change: function(kind, voice, value, sound, backgroundLevel, allLevel, sequence) {
+    Module.ringcallSoundOutput.post([kind, voice, value, sound, backgroundLevel, allLevel, sequence >>> 0]);
+  },
+
+  // A sound's samples (and its copy at twice its rate) are copied out of the
+  // program's memory once and handed over to the audio thread, not kept here.
+  ringcall_sound_output_sound: function(id, channels, rate, frames, samples, sampleCount, doubled, doubledCount) {
+    const own = HEAPF32.slice(samples >> 2, (samples >> 2) + sampleCount);
+    const twice = doubledCount > 0 ? HEAPF32.slice(doubled >> 2, (doubled >> 2) + doubledCount) : null;
+    const item = {op: 'sound', id: id, channels: channels, rate: rate, frames: frames, samples: own, doubled: twice};
+    Module.ringcallSoundOutput.post(item, twice ? [own.buffer, twice.buffer] : [own.buffer]);
+  },
+
+  ringcall_sound_output_frames_played: function() { return Module.ringcallSoundOutput.framesPlayed(); },
+
+  ringcall_sound_output_silence: function() { Module.ringcallSoundOutput.silence(); },
+
+  ringcall_sound_output_close: function() {
+    const output = Module.ringcallSoundOutput;
+    if (output) output.close();
   },
 
   // A report for the page to show in its alert region and speak.
