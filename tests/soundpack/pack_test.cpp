@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/programs.h"
+#include "runtime/audio/sound_catalogue_check.h"
 #include "runtime/audio/sound_loader.h"
 #include "tools/soundpack/manifest.h"
 
@@ -172,6 +174,16 @@ TEST_F(SoundPack, EveryFileIsCompressedFromSixteenBitPcmAndDecodesToItsLength) {
     EXPECT_EQ(f.sound->rate, f.wav->rate) << name;
   }
   EXPECT_EQ(files_.size() + load_errors_.size(), manifest_->entries.size());
+}
+
+// A folder holding only WAV files (an older release's pack, which these are
+// as the generator makes them) still passes every program's start-up check;
+// the fixture has loaded each of them already.
+TEST_F(SoundPack, EveryProgramStartsOnAFolderHoldingOnlyTheWavFiles) {
+  for (const ProgramInfo& program : AllPrograms()) {
+    const std::vector<SoundFileProblem> problems = CheckSoundFiles(RINGCALL_SOUND_WAV_DIR, program.sounds());
+    EXPECT_TRUE(problems.empty()) << program.name << ": " << DescribeSoundFileProblems(problems);
+  }
 }
 
 TEST_F(SoundPack, PunchesPitchedForTheBodyAreRecordedAt22050Hz) {
