@@ -42,6 +42,7 @@
 //                                           files fetched and their bytes (as
 //                                           served, and gzipped), and Start to
 //                                           the first sound
+//   --gzip         the server sends every file gzipped, as many servers do
 //   start and visit also take --throttle MBITS,MS: the network emulated at MBITS
 //   Mbit/s each way with MS of latency (puppeteer's emulateNetworkConditions),
 //   and the page's cache off, as on a first visit.
@@ -57,12 +58,12 @@ const root = path.resolve(here, '../..');
 const { serve } = await import(path.join(root, 'tests/web/serve.mjs'));
 const { launch, silentGaps, startPulse } = await import(path.join(root, 'tests/web/browser.mjs'));
 
-// MODE, then --name value pairs; --busy stands alone.
+// MODE, then --name value pairs; --busy and --gzip stand alone.
 function options(argv) {
   const o = { mode: argv[0] };
   for (let i = 1; i < argv.length; ++i) {
     const name = argv[i].replace(/^--/, '');
-    if (name === 'busy') o.busy = true;
+    if (name === 'busy' || name === 'gzip') o[name] = true;
     else o[name] = argv[++i];
   }
   return o;
@@ -253,9 +254,9 @@ async function measureDecode(browser, server) {
 }
 
 // A first visit to the program's own page, as a player makes it: every file
-// the page fetches, with its bytes as served (this server sends them as they
-// are) and as gzip -9 would send them (as many web servers do), and the time
-// from pressing Start to the first sound.
+// the page fetches, with its bytes as served (as they are, or gzipped with
+// --gzip) and as gzip -9 makes them, and the time from pressing Start to the
+// first sound.
 async function measureVisit(browser, server) {
   const runs = Number(o.runs ?? 3);
   const times = [];
@@ -311,7 +312,7 @@ const overrides = { 'harness.html': path.join(here, 'harness.html') };
 if (o.mode === 'decode') {
   for (const file of ['sound_decode_bench.js', 'sound_decode_bench.wasm']) overrides[file] = path.resolve(o['bench-dir'], file);
 }
-const server = await serve(dir, { overrides });
+const server = await serve(dir, { overrides, gzip: Boolean(o.gzip) });
 const pulseDir = path.join(process.env.TMPDIR || '/tmp', `ringcall-measure-${process.pid}`);
 const pulse = await startPulse(pulseDir, o.engine === 'webkit' ? 44100 : 48000);
 const browser = await launch({ engine: o.engine ?? 'chromium', env: pulse.env });

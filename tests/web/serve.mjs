@@ -5,12 +5,15 @@
 //
 // As a module: `const server = await serve(dir, {overrides})` returns
 // {url, close()}; `overrides` maps a file name to another path on disk, so a
-// test can put, say, a data package without one sound in place of the real one.
+// test can put, say, a data package without one sound in place of the real one;
+// `gzip: true` sends each file gzipped to a browser that accepts it, as many
+// web servers do (for measurements of what a visit downloads).
 // From the shell: `node serve.mjs DIR [PORT]` serves DIR until interrupted.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -46,7 +49,7 @@ export function resolveInside(root, urlPath) {
   return full;
 }
 
-export function serve(root, { port = 0, overrides = {} } = {}) {
+export function serve(root, { port = 0, overrides = {}, gzip = false } = {}) {
   const server = http.createServer((req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       res.writeHead(405).end();
@@ -61,6 +64,17 @@ export function serve(root, { port = 0, overrides = {} } = {}) {
     fs.stat(file, (err, st) => {
       if (err || !st.isFile()) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+        return;
+      }
+      if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] ?? '')) {
+        const body = zlib.gzipSync(fs.readFileSync(file), { level: 9 });
+        res.writeHead(200, {
+          'Content-Type': contentType(file),
+          'Content-Length': body.length,
+          'Content-Encoding': 'gzip',
+          'Cache-Control': 'no-store',
+        });
+        res.end(req.method === 'HEAD' ? undefined : body);
         return;
       }
       res.writeHead(200, {
