@@ -307,7 +307,10 @@ void RealHost::BetweenPasses(Tick deadline, bool pumping) {
   }
   if (next_to_decode_ < to_decode_.size() && until - now >= kDecodeRoom) {
     // One sound decoded ahead in a wait with room for it; the wait goes on
-    // for what is left of it.
+    // for what is left of it. The platform has its turn first, so that what
+    // this pass changed reaches the sound output before the decoding, not
+    // after it (a sound started now must not lose its start).
+    platform::YieldWhenDue();
     DecodeNextAhead();
     if (Clock::now() >= until) return;
   }
