@@ -15,7 +15,7 @@
 
 #include "apps/programs.h"
 #include "runtime/audio/sound_catalogue_check.h"
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       const auto t0 = Clock::now();
       const auto problems = ringcall::CheckSoundFiles(folder.string(), names);
       const auto t1 = Clock::now();
-      for (const std::string& name : names) ringcall::LoadWavFile((folder / name).string());
+      for (const std::string& name : names) ringcall::LoadSoundFile((folder / name).string());
       const auto t2 = Clock::now();
       if (!problems.empty()) return 1;
       check_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());

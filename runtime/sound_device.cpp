@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runtime/audio/mixer.h"
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "runtime/failure.h"
 #include "runtime/host.h"
 #include "runtime/platform/platform.h"
@@ -49,10 +49,11 @@ void SoundDevice::RequireControl(const SoundChannel& channel, int flag, const ch
 }
 
 std::shared_ptr<const SoundData> SoundDevice::Read(std::string_view name) const {
-  const std::string path = PathOf(name);
+  // "bell.wav" may be bell.ogg: a failure names the file that failed.
+  const std::string path = FindSoundFile(PathOf(name));
   try {
-    return LoadWavFile(path);
-  } catch (const WavError& e) {
+    return LoadSoundFile(path);
+  } catch (const SoundFileError& e) {
     throw ProgramFailure("cannot load sound file " + path + ": " + e.what());
   }
 }

@@ -15,8 +15,8 @@
 #   --build DIR  where everything is built and cached (default: build-web)
 #   --pack DIR   a folder holding the generated sound pack (for example a
 #                native build's bin/); without it the pack is generated here
-#   --bench      also build the real host's wait benchmark, into
-#                DIR/release/bench/, for bench/web/measure.mjs
+#   --bench      also build the real host's wait benchmark and the decoding
+#                one, into DIR/release/bench/, for bench/web/measure.mjs
 #
 # SDL2 comes from Debian's source package of the version the Linux build uses
 # (apt needs a deb-src entry: tools/setup-debian.sh adds one) and is built
@@ -51,7 +51,7 @@ emcmake cmake -S "$root" -B "$build/release" -DCMAKE_BUILD_TYPE=Release \
   -DRINGCALL_BENCHMARKS=$([ "$bench" -eq 1 ] && echo ON || echo OFF) \
   -DRINGCALL_SOUND_PACK=OFF "${launcher[@]}" >/dev/null
 targets=(korlu vennor draxil korlusounds duophon sound_list ringcall_mixer_module save_check)
-[ "$bench" -eq 1 ] && targets+=(realhost_wait_bench)
+[ "$bench" -eq 1 ] && targets+=(realhost_wait_bench sound_decode_bench)
 cmake --build "$build/release" -j "$jobs" --target "${targets[@]}"
 bin=$build/release/bin
 
@@ -62,11 +62,14 @@ rm -rf "$out" "$build/$name.zip"
 mkdir -p "$out"
 for program in korlu vennor draxil korlusounds duophon; do
   cp "$bin/$program.js" "$bin/$program.wasm" "$out/"
-  # The data package: exactly the program's sound list, at /ringcall.
+  # The data package: exactly the program's sound list, at /ringcall, each
+  # sound as the program finds it: "bell.wav", or else the pack's bell.ogg.
   files=()
   while IFS= read -r sound; do
-    [ -f "$pack/$sound" ] || { echo "build-web: $program's sound $sound is not in $pack" >&2; exit 1; }
-    files+=(--preload "$pack/$sound@/ringcall/$sound")
+    file=$sound
+    [ -f "$pack/$file" ] || file=${sound%.wav}.ogg
+    [ -f "$pack/$file" ] || { echo "build-web: $program's sound $sound is not in $pack" >&2; exit 1; }
+    files+=(--preload "$pack/$file@/ringcall/$file")
   done < <("${node[@]}" "$bin/sound_list.js" "$program")
   (cd "$out" && python3 "$packager" "$program.data" "${files[@]}" --js-output="$program.data.js" >/dev/null 2>"$build/packager.log") || {
     cat "$build/packager.log" >&2

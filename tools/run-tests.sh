@@ -4,7 +4,7 @@
 # tests: the Debian package, the Windows release cross-built and run under
 # Wine, and the web release played in chromium),
 # once under AddressSanitizer and UndefinedBehaviorSanitizer; in
-# between, fuzzes the WAV loader briefly. Works without a display or a sound
+# between, fuzzes the sound loader briefly. Works without a display or a sound
 # card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,14 +25,15 @@ else
 fi
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# Thirty seconds of fuzzing the WAV loader, where clang is installed; the
-# corpus folder takes what it finds, tests/fuzz/corpus stays as committed.
+# Thirty seconds of fuzzing the sound loader (WAV and Ogg Vorbis), where
+# clang is installed; the corpus folder takes what it finds, tests/fuzz/corpus
+# stays as committed.
 if command -v clang++ >/dev/null 2>&1; then
   CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGCALL_FUZZ=ON \
     -DRINGCALL_SOUND_PACK=OFF -DRINGCALL_BENCHMARKS=OFF
-  cmake --build build-fuzz -j "$jobs" --target wav_fuzzer
+  cmake --build build-fuzz -j "$jobs" --target sound_fuzzer
   mkdir -p build-fuzz/found
-  ./build-fuzz/fuzz/wav_fuzzer build-fuzz/found tests/fuzz/corpus -max_total_time=30 \
+  ./build-fuzz/fuzz/sound_fuzzer build-fuzz/found tests/fuzz/corpus -max_total_time=30 \
     -artifact_prefix=build-fuzz/ -print_final_stats=1
 fi
 

@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git    # compiler and build
   libsdl2-dev                             # window, keyboard and sound device
+  libstb-dev                              # the sound loader's Ogg Vorbis decoder (stb_vorbis, compiled from its source for every platform)
+  libvorbis-dev                           # the sound pack's Ogg Vorbis encoder (libvorbisenc), and the tests' reference decoder (libvorbisfile)
   libx11-dev libspeechd-dev               # spoken reports and their box (speech-dispatcher's header; the library is opened at run time)
   libgtest-dev libbenchmark-dev           # tests and benchmarks
   libopenal-dev                           # the mixer benchmark's side-by-side run against OpenAL Soft

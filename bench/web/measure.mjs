@@ -33,9 +33,24 @@
 //   waits  --bench-dir DIR [--count N]      20 ms waits on the real host: the
 //                                           web build of realhost_wait_bench
 //                                           (tools/build-web.sh --bench) in DIR
+//   decode --bench-dir DIR --dir DIR [--program P] [--runs N]
+//                                           decoding every sound of each
+//                                           program (or of P) from its data
+//                                           package: the web build of
+//                                           sound_decode_bench in --bench-dir
+//   visit  --program P [--runs N]           a first visit to P's own page: the
+//                                           files fetched and their bytes (as
+//                                           served, and gzipped), and Start to
+//                                           the first sound
+//   --gzip         the server sends every file gzipped, as many servers do
+//   start and visit also take --throttle MBITS,MS: the network emulated at MBITS
+//   Mbit/s each way with MS of latency (puppeteer's emulateNetworkConditions),
+//   and the page's cache off, as on a first visit.
 //   Every mode takes --args "..." (the program's arguments, e.g. "--period 1024").
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -43,12 +58,12 @@ const root = path.resolve(here, '../..');
 const { serve } = await import(path.join(root, 'tests/web/serve.mjs'));
 const { launch, silentGaps, startPulse } = await import(path.join(root, 'tests/web/browser.mjs'));
 
-// MODE, then --name value pairs; --busy stands alone.
+// MODE, then --name value pairs; --busy and --gzip stand alone.
 function options(argv) {
   const o = { mode: argv[0] };
   for (let i = 1; i < argv.length; ++i) {
     const name = argv[i].replace(/^--/, '');
-    if (name === 'busy') o.busy = true;
+    if (name === 'busy' || name === 'gzip') o[name] = true;
     else o[name] = argv[++i];
   }
   return o;
@@ -57,9 +72,20 @@ const o = options(process.argv.slice(2));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * (sorted.length - 1)))];
 
+// --throttle MBITS,MS: the network emulated, and the page's cache off, as on
+// a first visit.
+async function throttle(page) {
+  if (!o.throttle) return;
+  const [mbits, ms] = o.throttle.split(',').map(Number);
+  await page.setCacheEnabled(false);
+  const bytesPerSecond = (mbits * 1e6) / 8;
+  await page.emulateNetworkConditions({ download: bytesPerSecond, upload: bytesPerSecond, latency: ms });
+}
+
 async function openProgram(browser, server, program, args, data = true) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
+  await throttle(page);
   const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0', latency: o.latency ?? '',
     output: o.output ?? '' });
   await page.goto(`${server.url}harness.html?${query}`);
@@ -209,14 +235,83 @@ async function measureWaits(browser, server) {
   for (const line of await page.evaluate(() => bench.output)) console.log(line);
 }
 
-const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, main: measureMain, waits: measureWaits };
+// Each program's sounds decoded in the browser by the web build of
+// sound_decode_bench, served beside the release's data packages.
+async function measureDecode(browser, server) {
+  const programs = o.program ? [o.program] : ['korlu', 'vennor', 'draxil', 'korlusounds', 'duophon'];
+  for (const program of programs) {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => console.error('page error:', e.message));
+    const query = new URLSearchParams({ program: 'sound_decode_bench', args: `--rounds ${o.runs ?? 5} ${program}`, data: program });
+    await page.goto(`${server.url}harness.html?${query}`);
+    await page.evaluate(() => benchStart());
+    await waitFor(page, () => bench.exit !== null, 120000, 'the benchmark to end');
+    const out = await page.evaluate(() => bench.output);
+    for (const line of out) console.log(line);
+    await page.close();
+  }
+}
+
+// A first visit to the program's own page, as a player makes it: every file
+// the page fetches, with its bytes as served (as they are, or gzipped with
+// --gzip) and as gzip -9 makes them, and the time from pressing Start to the
+// first sound.
+async function measureVisit(browser, server) {
+  const runs = Number(o.runs ?? 3);
+  const times = [];
+  let files = null;
+  for (let i = 0; i < runs; ++i) {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => console.error('page error:', e.message));
+    await throttle(page);
+    const served = new Map();
+    page.on('response', (r) => {
+      const name = new URL(r.url()).pathname.replace(/^\/+/, '');
+      served.set(name, Number(r.headers()['content-length'] ?? 0));
+    });
+    await page.goto(`${server.url}${o.program}.html`);
+    await page.evaluate(() => {
+      document.getElementById('start').addEventListener('click', () => { window.visitStartMs = performance.now(); },
+        { capture: true });
+    });
+    if (o.engine === 'firefox') await page.click('#start');
+    else {
+      await page.focus('#start');
+      await page.keyboard.press('Enter');
+    }
+    times.push(await waitFor(page, () => window.Module && typeof Module.ringcallAudioStats === 'function' &&
+      Module.ringcallAudioStats().firstSoundMs !== null ? Module.ringcallAudioStats().firstSoundMs - window.visitStartMs
+      : null, 120000, 'the first sound'));
+    files = served;
+    await page.close();
+  }
+  let raw = 0;
+  let gzipped = 0;
+  for (const [name, bytes] of [...files].sort()) {
+    const file = path.join(dir, name);
+    const packed = fs.existsSync(file) ? zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length : bytes;
+    console.log(`  ${name.padEnd(32)} ${String(bytes).padStart(9)} bytes, gzipped ${String(packed).padStart(9)}`);
+    raw += bytes;
+    gzipped += packed;
+  }
+  console.log(`${o.program}: first visit ${files.size} files, ${(raw / 1e6).toFixed(2)} MB as served, ` +
+    `${(gzipped / 1e6).toFixed(2)} MB gzipped; Start to first sound${o.throttle ? ` at ${o.throttle} (Mbit/s, ms)` : ''}, ` +
+    `${runs} runs: ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
+}
+
+const modes = { start: measureStart, gaps: measureGaps, keys: measureKeys, main: measureMain, waits: measureWaits,
+  decode: measureDecode, visit: measureVisit };
 if (!modes[o.mode]) {
-  console.error('usage: node bench/web/measure.mjs start|gaps|keys|main|waits --dir DIR ... (see the top of the file)');
+  console.error('usage: node bench/web/measure.mjs start|gaps|keys|main|waits|decode|visit --dir DIR ... (see the top of the file)');
   process.exit(2);
 }
 // The browser closes first: the server's close waits for its connections.
 const dir = path.resolve(o.mode === 'waits' ? o['bench-dir'] : o.dir);
-const server = await serve(dir, { overrides: { 'harness.html': path.join(here, 'harness.html') } });
+const overrides = { 'harness.html': path.join(here, 'harness.html') };
+if (o.mode === 'decode') {
+  for (const file of ['sound_decode_bench.js', 'sound_decode_bench.wasm']) overrides[file] = path.resolve(o['bench-dir'], file);
+}
+const server = await serve(dir, { overrides, gzip: Boolean(o.gzip) });
 const pulseDir = path.join(process.env.TMPDIR || '/tmp', `ringcall-measure-${process.pid}`);
 const pulse = await startPulse(pulseDir, o.engine === 'webkit' ? 44100 : 48000);
 const browser = await launch({ engine: o.engine ?? 'chromium', env: pulse.env });

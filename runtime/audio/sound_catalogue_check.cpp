@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "runtime/platform/platform.h"
 
 namespace ringcall {
@@ -20,9 +21,10 @@ std::uint32_t Le32(const unsigned char* p) {
 std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // The reason the file cannot be loaded, or "" when its headers are sound.
-// One read of the file's first bytes holds the RIFF header and, in nearly
-// every file, the format chunk and the data chunk's header; chunks further
-// in are reached by seeking, never by reading what lies between.
+// For a WAV file, one read of the file's first bytes holds the RIFF header
+// and, in nearly every file, the format chunk and the data chunk's header;
+// chunks further in are reached by seeking, never by reading what lies
+// between. An Ogg Vorbis file is read whole, for its pages' checksums.
 std::string HeaderProblem(const std::string& path) {
   std::FILE* file = platform::OpenForReading(path);
   if (file == nullptr) return errno == ENOENT ? "file not found" : std::strerror(errno);
@@ -39,7 +41,7 @@ std::string HeaderProblem(const std::string& path) {
     return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
                                                                        : "cannot read the file";
   }
-  if (static_cast<std::uint64_t>(size) > kMaxWavFileBytes) {
+  if (static_cast<std::uint64_t>(size) > kMaxSoundFileBytes) {
     std::error_code ec;  // a folder opens, and seems endless
     return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
                                                                        : "file too large";
@@ -51,6 +53,16 @@ std::string HeaderProblem(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
                                                                        : "cannot read the file";
+  }
+  if (IsOggVorbisFile({start, have}, path)) {
+    // Every page is read: its checksum is how a damaged Ogg file shows
+    // without decoding it, and the compressed files are small.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::memcpy(bytes.data(), start, have);
+    if (bytes.size() > have && std::fread(bytes.data() + have, 1, bytes.size() - have, file) != bytes.size() - have) {
+      return "cannot read the file";
+    }
+    return OggVorbisFileProblem(bytes);
   }
   if (have < 12) return "file too short for a WAV header";
   if (std::memcmp(start, "RIFF", 4) != 0 || std::memcmp(start + 8, "WAVE", 4) != 0) return "not a RIFF WAVE file";
@@ -103,7 +115,7 @@ std::string HeaderProblem(const std::string& path) {
 std::vector<SoundFileProblem> CheckSoundFiles(const std::string& folder, const std::vector<std::string>& names) {
   std::vector<SoundFileProblem> problems;
   for (const std::string& name : names) {
-    const std::string path = folder + platform::kPathSeparator + name;
+    const std::string path = FindSoundFile(folder + platform::kPathSeparator + name);
     std::string reason = HeaderProblem(path);
     if (!reason.empty()) problems.push_back({path, std::move(reason)});
   }

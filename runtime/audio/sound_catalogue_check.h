@@ -12,10 +12,13 @@ struct SoundFileProblem {
   std::string reason;  // as the loader words it: "file not found", "not a RIFF WAVE file", ...
 };
 
-// Opens each file of `names` in `folder` and reads its RIFF chunk headers and
-// format chunk, never its samples: the file exists, is readable, is a WAV
-// file whose chunks fit inside it, with a format the loader accepts and a data
-// chunk. Returns one entry per file that fails, in catalogue order.
+// Opens the file each of `names` stands for in `folder` (the WAV file, or
+// the Ogg Vorbis file of the same stem: FindSoundFile) and reads its headers,
+// never decoding its sound. A WAV file: the RIFF chunk headers and the format
+// chunk (the file is a WAV file whose chunks fit inside it, with a format the
+// loader accepts and a data chunk). An Ogg Vorbis file: every page and its
+// checksum, and the Vorbis headers. Returns one entry per file that fails, in
+// catalogue order, with the path of the file that failed.
 std::vector<SoundFileProblem> CheckSoundFiles(const std::string& folder, const std::vector<std::string>& names);
 
 // One report line for the problems found: the path and reason of every file.

@@ -115,10 +115,6 @@ class OwnSoundOutput {
   // Hands the sound decoded ahead for `path` to the output, once; from then
   // on the program keeps only its length.
   virtual void Preload(const std::string& path) = 0;
-  // Returns once the output has taken in every sound preloaded. Taking them
-  // in may hold its thread up for a while; done before the first sound, it
-  // costs that sound nothing.
-  virtual void AwaitPreloaded() = 0;
   // Frames the output has played since it opened.
   virtual std::int64_t FramesPlayed() = 0;
   // Stops all sound at once: the program failed.

@@ -8,7 +8,7 @@
 
 #include "apps/programs.h"
 #include "career/career_game.h"
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/career/career_fixture.h"
 
 namespace ringcall::testing {
@@ -159,7 +159,7 @@ TEST(PlayerKeysInABout, TheBackgroundTurnedDownLeavesPunchesAndSpeechAlone) {
     ASSERT_EQ(run.result.outcome, SimulationOutcome::kTimedOut) << run.result.failure;
     ASSERT_GT(run.FindLoad("crowd.wav").value_or(0), 0u);
     ASSERT_TRUE(run.FindLoad("jabhead.wav").has_value());
-    renders[i] = LoadWavFile(wav);
+    renders[i] = LoadSoundFile(wav);
   }
   const auto change = [&renders](double hz) {
     return ToneLevel(*renders[1], hz, 0, 60'000) - ToneLevel(*renders[0], hz, 0, 60'000);

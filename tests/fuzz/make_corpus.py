@@ -1,11 +1,22 @@
 #!/usr/bin/env python3
-"""Writes the WAV corpus in tests/fuzz/corpus: malformed files (bad-*.wav), each
-refused by the loader with a clear reason, and a few valid seeds (good-*.wav)
-for the fuzzer to mutate. Run it again after changing it; the files are
-committed so that the tests never need Python."""
+"""Writes the sound loader's corpus in tests/fuzz/corpus: malformed files
+(bad-*.wav, bad-*.ogg), each refused by the loader with a clear reason, and
+valid seeds (good-*.wav, good-*.ogg) for the fuzzer to mutate. The Ogg Vorbis
+seeds are real files of the pack, copied from a build's program folder, and
+the malformed Ogg files are made from one of them:
+
+    tests/fuzz/make_corpus.py --pack build/bin
+
+Without --pack the Ogg files already in the corpus are kept. The fuzzer's
+findings (bad-fuzz-*) are always kept as they were found, with their pages'
+checksums mended as the fuzz target mends them. Run it again
+after changing it; the files are committed so that the tests never need
+Python."""
+import argparse
 import math
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "corpus")
@@ -103,15 +114,109 @@ FILES = {
 }
 
 
+# The pack's files that seed the fuzzer: an effect, a footstep, a short
+# spoken number and a tick, each a few kilobytes.
+OGG_SEEDS = ["bell", "step", "1", "volumetick"]
+
+
+def ogg_crc(page):
+    crc = 0
+    for i, byte in enumerate(page):
+        crc ^= (0 if 22 <= i < 26 else byte) << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
+    return crc
+
+
+def ogg_pages(data):
+    pages, pos = [], 0
+    while pos + 27 <= len(data) and data[pos:pos + 4] == b"OggS":
+        segments = data[pos + 26]
+        size = 27 + segments + sum(data[pos + 27:pos + 27 + segments])
+        pages.append(bytearray(data[pos:pos + size]))
+        pos += size
+    return pages
+
+
+def mended(pages):
+    """The pages joined, each with its checksum made right."""
+    out = b""
+    for page in pages:
+        page = bytearray(page)
+        page[22:26] = struct.pack("<I", ogg_crc(page))
+        out += page
+    return out
+
+
+def ogg_files(good):
+    """Malformed Ogg files made from the pack's file `good`."""
+    pages = ogg_pages(good)
+    last = pages[-1]
+
+    def with_granule(value):
+        changed = [bytearray(p) for p in pages]
+        changed[-1][6:14] = struct.pack("<Q", value)
+        return mended(changed)
+
+    def with_id(offset, value):
+        changed = [bytearray(p) for p in pages]
+        changed[0][28 + offset] = value
+        return mended(changed)
+
+    def with_comment_field(field, value):
+        # The comment header opens the second page: vendor length, vendor, count.
+        changed = [bytearray(p) for p in pages]
+        body = 27 + changed[1][26]
+        vendor = struct.unpack("<I", changed[1][body + 7:body + 11])[0]
+        at = body + 7 if field == "vendor" else body + 11 + vendor
+        changed[1][at:at + 4] = struct.pack("<I", value)
+        return mended(changed)
+
+    flipped = bytearray(good)
+    flipped[-20] ^= 0x40
+    opus = bytearray(pages[0][:27]) + bytes([19]) + b"OpusHead\x01\x01\x38\x01\x80\xbb\x00\x00\x00\x00\x00"
+    opus[26] = 1
+    return {
+        "bad-empty.ogg": b"",
+        "bad-cut-in-a-page.ogg": good[:-100],
+        "bad-last-page-lost.ogg": good[:len(good) - len(last)],
+        "bad-checksum.ogg": bytes(flipped),
+        "bad-too-long.ogg": with_granule(5 * 60 * 48000 * 2 + 1),
+        "bad-no-length.ogg": with_granule(2 ** 64 - 1),
+        "bad-less-than-it-says.ogg": with_granule(struct.unpack("<Q", last[6:14])[0] + 50000),
+        "bad-three-channels.ogg": with_id(11, 3),
+        "bad-zero-rate.ogg": mended([bytearray(pages[0][:40]) + b"\x00\x00\x00\x00" + pages[0][44:]] + pages[1:]),
+        "bad-opus.ogg": mended([opus]),
+        # Found by the fuzzer: the decoder trusts these counts and lengths.
+        "bad-comment-count.ogg": with_comment_field("count", 0x7FFFFFFF),
+        "bad-vendor-length.ogg": with_comment_field("vendor", 0xFFFFFFFF),
+        "bad-two-streams.ogg": good + good,
+        "bad-not-ogg.ogg": b"not a sound at all",
+    }
+
+
 def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--pack", help="a build's program folder: the Ogg Vorbis seeds are copied from it")
+    args = p.parse_args()
     os.makedirs(OUT, exist_ok=True)
+    files = dict(FILES)
+    if args.pack:
+        for stem in OGG_SEEDS:
+            with open(os.path.join(args.pack, stem + ".ogg"), "rb") as f:
+                files[f"good-pack-{stem}.ogg"] = f.read()
+        files.update(ogg_files(files["good-pack-bell.ogg"]))
     for name in os.listdir(OUT):
-        if name.endswith(".wav"):
+        # The fuzzer's findings (bad-fuzz-*, saved with their checksums
+        # mended) stay as they were found.
+        if name.startswith("bad-fuzz-"):
+            continue
+        if name.endswith(".wav") or (args.pack and name.endswith(".ogg")):
             os.remove(os.path.join(OUT, name))
-    for name, data in sorted(FILES.items()):
+    for name, data in sorted(files.items()):
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
-    print(f"{len(FILES)} files in {OUT}")
+    print(f"{len(files)} files in {OUT}")
 
 
 if __name__ == "__main__":

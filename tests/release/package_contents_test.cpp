@@ -22,11 +22,12 @@ namespace fs = std::filesystem;
 const std::string kVersion = RINGCALL_VERSION;
 const std::vector<std::string> kPrograms = {"korlu", "vennor", "draxil", "korlusounds", "duophon"};
 
-// Every sound file any of the five programs can load.
+// Every sound file any of the five programs can load, as the releases hold
+// it: compressed, the sound named "bell.wav" as bell.ogg.
 std::set<std::string> CatalogueSounds() {
   std::set<std::string> names;
   for (const ProgramInfo& program : AllPrograms()) {
-    for (const std::string& name : program.sounds()) names.insert(name);
+    for (const std::string& name : program.sounds()) names.insert(fs::path(name).replace_extension(".ogg").string());
   }
   return names;
 }

@@ -74,10 +74,13 @@ ChildResult RunSession(const std::string& script, const std::vector<std::string>
 // can take sounds away or put its own in their place.
 class ReleaseCopy {
  public:
+  // `left_out` names sounds as the programs do ("left.wav"): the release's
+  // file of that stem, its Ogg Vorbis file, is left out.
   explicit ReleaseCopy(const std::vector<std::string>& left_out = {}) {
     for (const fs::directory_entry& entry : fs::directory_iterator(kRelease)) {
       const std::string name = entry.path().filename().string();
-      if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) {
+      const std::string as_named = entry.path().extension() == ".ogg" ? entry.path().stem().string() + ".wav" : name;
+      if (std::find(left_out.begin(), left_out.end(), as_named) == left_out.end()) {
         fs::create_symlink(entry.path(), folder_.PathOf(name));
       }
     }

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/support/sound_folder.h"
 #include "tools/soundpack/dsp.h"
 #include "tools/soundpack/generate.h"
@@ -75,11 +75,14 @@ class SmallPack : public ::testing::Test {
     PackOptions o;
     o.manifest_path = (fs::path(dir_.path()) / "manifest.txt").string();
     o.out_dir = (fs::path(dir_.path()) / "bin").string();
+    o.wav_dir = (fs::path(dir_.path()) / "wav").string();
     o.stamp_dir = (fs::path(dir_.path()) / "stamps").string();
     o.jobs = 2;
     return BuildPack(o);
   }
-  fs::path Out(const std::string& name) const { return fs::path(dir_.path()) / "bin" / name; }
+  // The file a name stands for in the program folder: the compressed one.
+  fs::path Out(const std::string& name) const { return FindSoundFile((fs::path(dir_.path()) / "bin" / name).string()); }
+  fs::path Wav(const std::string& name) const { return fs::path(dir_.path()) / "wav" / name; }
 
   testing::TempFolder dir_;
 };
@@ -92,7 +95,10 @@ TEST_F(SmallPack, MakesOnlyWhatChangedAndRemovesWhatLeft) {
   PackReport r = Build();
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(r.generated, 3);
-  for (const char* name : {"ding.wav", "thud.wav", "tick.wav"}) EXPECT_NO_THROW(LoadWavFile(Out(name).string()));
+  for (const char* name : {"ding.wav", "thud.wav", "tick.wav"}) {
+    EXPECT_EQ(Out(name).extension(), ".ogg") << name;
+    EXPECT_EQ(LoadSoundFile(Out(name).string())->frames, LoadSoundFile(Wav(name).string())->frames) << name;
+  }
 
   r = Build();
   EXPECT_EQ(r.generated, 0);
@@ -102,13 +108,28 @@ TEST_F(SmallPack, MakesOnlyWhatChangedAndRemovesWhatLeft) {
   WriteManifest(
       "ding.wav effect bell len=600\n"
       "thud.wav effect block\n");
-  fs::remove(Out("thud.wav"));
+  fs::remove(Wav("thud.wav"));
   r = Build();
   EXPECT_EQ(r.generated, 2);
   EXPECT_EQ(r.unchanged, 0);
   EXPECT_EQ(r.removed, 1);
   EXPECT_FALSE(fs::exists(Out("tick.wav")));
-  EXPECT_NEAR(LoadWavFile(Out("ding.wav").string())->seconds(), 0.6, 0.05);
+  EXPECT_FALSE(fs::exists(Wav("tick.wav")));
+  EXPECT_NEAR(LoadSoundFile(Out("ding.wav").string())->seconds(), 0.6, 0.05);
+
+  // A compressed file deleted by hand is only encoded again from its WAV
+  // file; so is one whose quality changed. A WAV file of an older pack in the
+  // program folder, which would play instead, goes.
+  fs::remove(Out("thud.wav"));
+  std::ofstream(fs::path(dir_.path()) / "bin" / "ding.wav") << "an older pack's file";
+  WriteManifest(
+      "ding.wav effect bell len=600 quality=0.5\n"
+      "thud.wav effect block\n");
+  r = Build();
+  EXPECT_EQ(r.generated, 0);
+  EXPECT_EQ(r.encoded, 2);
+  EXPECT_FALSE(fs::exists(fs::path(dir_.path()) / "bin" / "ding.wav"));
+  EXPECT_EQ(Out("ding.wav").extension(), ".ogg");
 }
 
 TEST_F(SmallPack, EntriesThatCannotBeMadeAreReportedAndLeaveNoFile) {
@@ -123,9 +144,10 @@ TEST_F(SmallPack, EntriesThatCannotBeMadeAreReportedAndLeaveNoFile) {
       << r.errors[0];
   EXPECT_NE(r.errors[1].find("b.wav: unknown effect recipe kazoo"), std::string::npos) << r.errors[1];
   EXPECT_NE(r.errors[2].find("shorter than min=5000"), std::string::npos) << r.errors[2];
-  EXPECT_FALSE(fs::exists(Out("a.wav")));
-  EXPECT_FALSE(fs::exists(Out("b.wav")));
-  EXPECT_FALSE(fs::exists(Out("c.wav")));
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+    EXPECT_FALSE(fs::exists(Out(name))) << name;
+    EXPECT_FALSE(fs::exists(Wav(name))) << name;
+  }
   EXPECT_EQ(r.generated, 1);
   // A failed entry is tried again next time.
   EXPECT_EQ(Build().errors.size(), 3u);
@@ -134,7 +156,7 @@ TEST_F(SmallPack, EntriesThatCannotBeMadeAreReportedAndLeaveNoFile) {
 TEST_F(SmallPack, MaxLengthCutsAnEffectThatRunsLonger) {
   WriteManifest("ding.wav effect bell len=1000 max=300\n");
   ASSERT_TRUE(Build().errors.empty());
-  EXPECT_LE(LoadWavFile(Out("ding.wav").string())->seconds(), 0.3);
+  EXPECT_LE(LoadSoundFile(Out("ding.wav").string())->seconds(), 0.3);
 }
 
 TEST(Finishing, LimiterKeepsEveryPeakUnderTheCeiling) {

@@ -1,6 +1,8 @@
 // Checks the generated sound pack in the program folder: every file of the
-// manifest loads with the runtime's loader, and the formats, levels, lengths
-// and loop joins that the programs' timing relies on hold.
+// manifest is there compressed, loads with the runtime's loader as exactly
+// as long as the WAV file it was made from, and the formats, levels, lengths
+// and loop joins that the programs' timing relies on hold as players hear
+// them, decoded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/audio/wav_loader.h"
+#include "apps/programs.h"
+#include "runtime/audio/sound_catalogue_check.h"
+#include "runtime/audio/sound_loader.h"
 #include "tools/soundpack/manifest.h"
 
 namespace ringcall::soundpack {
@@ -21,10 +25,12 @@ namespace {
 
 struct PackFile {
   const Entry* entry = nullptr;
-  std::shared_ptr<const SoundData> sound;
-  int format_tag = 0;
+  std::string path;                        // the file the name stands for in the program folder
+  std::shared_ptr<const SoundData> sound;  // decoded from it
+  std::shared_ptr<const SoundData> wav;    // the WAV file it was made from
+  int format_tag = 0;                      // of the WAV file
   int bits = 0;
-  std::vector<float> mono;  // channel 0
+  std::vector<float> mono;  // channel 0 of the decoded sound
 };
 
 std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
@@ -116,16 +122,18 @@ class SoundPack : public ::testing::Test {
   static void SetUpTestSuite() {
     manifest_ = std::make_unique<Manifest>(LoadManifest(RINGCALL_SOUND_MANIFEST));
     for (const Entry& e : manifest_->entries) {
-      const std::string path = std::string(RINGCALL_SOUND_PACK_DIR) + "/" + e.file;
+      const std::string wav_path = std::string(RINGCALL_SOUND_WAV_DIR) + "/" + e.file;
       PackFile f;
       f.entry = &e;
+      f.path = FindSoundFile(std::string(RINGCALL_SOUND_PACK_DIR) + "/" + e.file);
       try {
-        f.sound = LoadWavFile(path);
-      } catch (const WavError& err) {
+        f.sound = LoadSoundFile(f.path);
+        f.wav = LoadSoundFile(wav_path);
+      } catch (const SoundFileError& err) {
         load_errors_[e.file] = err.what();
         continue;
       }
-      std::tie(f.format_tag, f.bits) = FormatOf(path);
+      std::tie(f.format_tag, f.bits) = FormatOf(wav_path);
       for (std::int64_t i = 0; i < f.sound->frames; ++i) {
         f.mono.push_back(f.sound->samples[static_cast<std::size_t>(i * f.sound->channels)]);
       }
@@ -153,15 +161,29 @@ std::unique_ptr<Manifest> SoundPack::manifest_;
 std::map<std::string, PackFile> SoundPack::files_;
 std::map<std::string, std::string> SoundPack::load_errors_;
 
-TEST_F(SoundPack, EveryFileLoadsAsSixteenBitPcm) {
+TEST_F(SoundPack, EveryFileIsCompressedFromSixteenBitPcmAndDecodesToItsLength) {
   for (const auto& [name, why] : load_errors_) ADD_FAILURE() << name << ": " << why;
   for (const auto& [name, f] : files_) {
-    EXPECT_EQ(f.format_tag, 1) << name << " is not PCM";
+    EXPECT_TRUE(f.path.ends_with(".ogg")) << name << " is in the program folder as " << f.path;
+    EXPECT_EQ(f.format_tag, 1) << name << " was not made as PCM";
     EXPECT_EQ(f.bits, 16) << name;
     EXPECT_EQ(f.sound->channels, 1) << name << ": pan acts on the whole sound, so the pack is mono";
     EXPECT_GT(f.sound->frames, 0) << name;
+    // The games' timing, and the traces, hang on every length.
+    EXPECT_EQ(f.sound->frames, f.wav->frames) << name;
+    EXPECT_EQ(f.sound->rate, f.wav->rate) << name;
   }
   EXPECT_EQ(files_.size() + load_errors_.size(), manifest_->entries.size());
+}
+
+// A folder holding only WAV files (an older release's pack, which these are
+// as the generator makes them) still passes every program's start-up check;
+// the fixture has loaded each of them already.
+TEST_F(SoundPack, EveryProgramStartsOnAFolderHoldingOnlyTheWavFiles) {
+  for (const ProgramInfo& program : AllPrograms()) {
+    const std::vector<SoundFileProblem> problems = CheckSoundFiles(RINGCALL_SOUND_WAV_DIR, program.sounds());
+    EXPECT_TRUE(problems.empty()) << program.name << ": " << DescribeSoundFileProblems(problems);
+  }
 }
 
 TEST_F(SoundPack, PunchesPitchedForTheBodyAreRecordedAt22050Hz) {
@@ -171,8 +193,11 @@ TEST_F(SoundPack, PunchesPitchedForTheBodyAreRecordedAt22050Hz) {
   }
 }
 
-TEST_F(SoundPack, NoPeakAboveMinusOneDbfs) {
-  for (const auto& [name, f] : files_) EXPECT_LE(Db(Peak(f.mono)), -1.0) << name;
+TEST_F(SoundPack, NoPeakAboveMinusOneDbfsInTheWavFileOrDecoded) {
+  for (const auto& [name, f] : files_) {
+    EXPECT_LE(Db(Peak(f.wav->samples)), -1.0) << name;
+    EXPECT_LE(Db(Peak(f.mono)), -1.0) << name << " decoded";
+  }
 }
 
 TEST_F(SoundPack, SpeechClipsAreWithinThreeDbOfEachOther) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tools/soundpack/ogg_vorbis.h"
+
 namespace ringcall::testing {
 
 namespace {
@@ -85,7 +87,49 @@ double ToneLevel(const SoundData& sound, double hz, std::int64_t from_ms, std::i
   return 10 * std::log10(4 * power / std::max(blocks, 1) + 1e-24);
 }
 
+std::vector<std::uint8_t> ToneOgg(const ToneSpec& s, double quality) {
+  const auto frames = static_cast<std::size_t>(static_cast<std::int64_t>(s.ms) * s.rate / 1000);
+  std::vector<std::int16_t> pcm;
+  pcm.reserve(frames * static_cast<std::size_t>(s.channels));
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double x = s.amplitude * std::sin(2 * M_PI * s.hz * static_cast<double>(i) / s.rate);
+    for (int c = 0; c < s.channels; ++c) pcm.push_back(static_cast<std::int16_t>(std::lround(x * 32767)));
+  }
+  const std::string bytes = soundpack::EncodeOggVorbis(pcm, s.channels, s.rate, quality, 1);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::size_t> OggPageStarts(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::size_t> starts;
+  std::size_t pos = 0;
+  while (pos + 27 <= bytes.size() && std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(pos) + 4, "OggS")) {
+    starts.push_back(pos);
+    const std::size_t segments = bytes[pos + 26];
+    std::size_t size = 27 + segments;
+    for (std::size_t i = 0; i < segments && pos + 27 + i < bytes.size(); ++i) size += bytes[pos + 27 + i];
+    pos += size;
+  }
+  return starts;
+}
+
+void MendOggChecksums(std::vector<std::uint8_t>& bytes) {
+  const std::vector<std::size_t> starts = OggPageStarts(bytes);
+  for (std::size_t p = 0; p < starts.size(); ++p) {
+    const std::size_t begin = starts[p];
+    const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : bytes.size();
+    std::uint32_t crc = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      crc ^= static_cast<std::uint32_t>(i >= begin + 22 && i < begin + 26 ? 0 : bytes[i]) << 24;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (std::size_t i = 0; i < 4; ++i) bytes[begin + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  }
+}
+
 void SoundFolder::AddTone(const std::string& name, const ToneSpec& tone) { AddFile(name, ToneWav(tone)); }
+
+void SoundFolder::AddOggTone(const std::string& name, const ToneSpec& tone) { AddFile(name, ToneOgg(tone)); }
 
 void SoundFolder::AddTones(const std::vector<std::string>& names, const ToneSpec& tone) {
   for (const std::string& n : names) AddTone(n, tone);

@@ -1,6 +1,7 @@
 #pragma once
-// A temporary program folder filled with generated WAV files: tones of known
-// length, so tests never depend on the sound pack.
+// A temporary program folder filled with generated sound files (WAV, or Ogg
+// Vorbis as the pack holds them): tones of known length, so tests never
+// depend on the sound pack.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ class SoundFolder {
 
   // Writes `name` as a 16-bit PCM tone.
   void AddTone(const std::string& name, const ToneSpec& tone = {});
+  // Writes `name` as an Ogg Vorbis tone, as the pack's encoder makes it.
+  void AddOggTone(const std::string& name, const ToneSpec& tone = {});
   void AddTones(const std::vector<std::string>& names, const ToneSpec& tone = {});
   // Writes `name` with exactly these bytes.
   void AddFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
@@ -49,6 +52,17 @@ class SoundFolder {
 
 // A 16-bit PCM WAV file of a sine tone.
 std::vector<std::uint8_t> ToneWav(const ToneSpec& tone);
+
+// An Ogg Vorbis file of the same tone, made by the pack's encoder at
+// `quality` (libvorbis's scale): exactly as many frames as ToneWav's.
+std::vector<std::uint8_t> ToneOgg(const ToneSpec& tone, double quality = 0.2);
+
+// Where each page of an Ogg file starts, as far as they follow one another.
+std::vector<std::size_t> OggPageStarts(const std::vector<std::uint8_t>& bytes);
+
+// Writes the right checksum into every page: after a test has changed a
+// page's contents on purpose, so that only the change is wrong.
+void MendOggChecksums(std::vector<std::uint8_t>& bytes);
 
 // The level of the `hz` sine in the first channel of `sound` from `from_ms`
 // to `to_ms`, in dB (0 for a full-scale sine throughout).

@@ -145,6 +145,15 @@ function keepDownloads() {
   };
 }
 
+// The seconds of sound a sound file holds. An Ogg Vorbis file: its last
+// page's granule position (the frames) over the rate in its first header.
+function soundSeconds(bytes) {
+  if (bytes.toString('latin1', 0, 4) !== 'OggS') return wavSeconds(bytes);
+  const rate = bytes.readUInt32LE(28 + 12);
+  const last = bytes.lastIndexOf('OggS', undefined, 'latin1');
+  return Number(bytes.readBigUInt64LE(last + 6)) / rate;
+}
+
 // The seconds of sound a WAV file holds, from its fmt and data chunks.
 function wavSeconds(bytes) {
   let rate = 0;
@@ -219,17 +228,20 @@ function repackage(program, { drop = null, tones = {}, probes = {} }) {
   fs.mkdirSync(sounds, { recursive: true });
   const wanted = new Set([...(drop ? [drop] : []), ...Object.keys(tones), ...Object.keys(probes)]);
   for (const file of JSON.parse(listed[1]).files) {
-    const name = file.filename.replace(/^\/ringcall\//, '');
+    let stored = file.filename.replace(/^\/ringcall\//, '');
+    // The pack holds "bell.ogg" for the sound the programs name "bell.wav".
+    const name = stored.replace(/\.ogg$/, '.wav');
     wanted.delete(name);
     if (name === drop) continue;
     let bytes = data.subarray(file.start, file.end);
-    if (name in tones) bytes = toneWav(tones[name], wavSeconds(bytes));
-    if (probes[name]) {
-      bytes = probeWav(probes[name]);
-      fs.writeFileSync(path.join(outDir, 'probe.wav'), bytes);
+    if (name in tones || probes[name]) {
+      // Replaced by a WAV file, which the program takes before the pack's own.
+      bytes = name in tones ? toneWav(tones[name], soundSeconds(bytes)) : probeWav(probes[name]);
+      if (probes[name]) fs.writeFileSync(path.join(outDir, 'probe.wav'), bytes);
+      stored = name;
     }
-    fs.mkdirSync(path.dirname(path.join(sounds, name)), { recursive: true });
-    fs.writeFileSync(path.join(sounds, name), bytes);
+    fs.mkdirSync(path.dirname(path.join(sounds, stored)), { recursive: true });
+    fs.writeFileSync(path.join(sounds, stored), bytes);
   }
   if (wanted.size) throw new Error(`${program}'s package has no ${[...wanted].join(', ')}`);
   execFileSync('python3', [options.packager ?? '/usr/share/emscripten/tools/file_packager.py', `${program}.data`,

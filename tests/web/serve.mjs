@@ -9,11 +9,14 @@
 // `host` serves another address of this computer instead of 127.0.0.1 (a page
 // from it is no secure context). close() also ends the connections a browser
 // keeps open, so that nothing more reaches the folder afterwards.
+// `gzip: true` sends each file gzipped to a browser that accepts it, as many
+// web servers do (for measurements of what a visit downloads).
 // From the shell: `node serve.mjs DIR [PORT]` serves DIR until interrupted.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -50,7 +53,7 @@ export function resolveInside(root, urlPath) {
   return full;
 }
 
-export function serve(root, { port = 0, overrides = {}, host = '127.0.0.1' } = {}) {
+export function serve(root, { port = 0, overrides = {}, host = '127.0.0.1', gzip = false } = {}) {
   const server = http.createServer((req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       res.writeHead(405).end();
@@ -65,6 +68,17 @@ export function serve(root, { port = 0, overrides = {}, host = '127.0.0.1' } = {
     fs.stat(file, (err, st) => {
       if (err || !st.isFile()) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+        return;
+      }
+      if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] ?? '')) {
+        const body = zlib.gzipSync(fs.readFileSync(file), { level: 9 });
+        res.writeHead(200, {
+          'Content-Type': contentType(file),
+          'Content-Length': body.length,
+          'Content-Encoding': 'gzip',
+          'Cache-Control': 'no-store',
+        });
+        res.end(req.method === 'HEAD' ? undefined : body);
         return;
       }
       res.writeHead(200, {

@@ -12,13 +12,16 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "apps/programs.h"
 #include "runtime/audio/mixer.h"
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/mixer_changes.h"
 #include "tests/support/recording.h"
@@ -430,6 +433,26 @@ TEST(WebSoundOutput, TheAudioThreadMixerPlaysAsTheDesktopMixer) {
     expected_ends += "]";
   }
   EXPECT_EQ(ReadAll(work.PathOf("ends.json")), expected_ends + "]");
+}
+
+// Each program's data package holds exactly the sounds that program can
+// load, each as the pack's compressed file (the sound the program names
+// "bell.wav" as bell.ogg): no program downloads another's sounds, nor WAV files.
+TEST(WebReleaseFiles, EachDataPackageHoldsExactlyItsProgramsSoundsCompressed) {
+  if (!fs::exists(kRelease + "/korlu.data.js")) {
+    GTEST_SKIP() << "needs the web release in " << kRelease << ": tools/build-web.sh makes it (emscripten)";
+  }
+  static const std::regex kPackaged(R"re("filename":\s*"/ringcall/([^"]+)")re");
+  for (const ProgramInfo& program : AllPrograms()) {
+    const std::string loader = ReadAll(kRelease + "/" + std::string(program.name) + ".data.js");
+    std::set<std::string> packaged;
+    for (std::sregex_iterator it(loader.begin(), loader.end(), kPackaged), end; it != end; ++it) {
+      packaged.insert((*it)[1].str());
+    }
+    std::set<std::string> expected;
+    for (const std::string& name : program.sounds()) expected.insert(fs::path(name).replace_extension(".ogg").string());
+    EXPECT_EQ(packaged, expected) << program.name << ".data.js";
+  }
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
 
+#include "runtime/audio/sound_loader.h"
+#include "tools/soundpack/ogg_vorbis.h"
 #include "tools/soundpack/synth.h"
 
 namespace fs = std::filesystem;
@@ -20,13 +23,65 @@ namespace ringcall::soundpack {
 
 namespace {
 
-constexpr double kCeilingDb = -1.5;  // a little under the -1 dBFS limit, for rounding
+constexpr double kCeilingDb = -1.5;         // a little under the -1 dBFS limit, for rounding
+constexpr double kDecodedCeilingDb = -1.0;  // the limit, for the compressed file decoded
 constexpr int kEffectRate = 22050;
+// libvorbis's qualities for each kind (see DefaultQuality).
+constexpr double kSpeechQuality = 0.0;
+constexpr double kEffectQuality = 0.2;
+constexpr double kMusicQuality = -0.1;
+
+// The 16-bit samples of a WAV file the generator wrote, exactly.
+std::vector<std::int16_t> ReadPcm16(const std::string& path, int& rate) {
+  const std::shared_ptr<const SoundData> sound = LoadSoundFile(path);
+  if (sound->channels != 1) throw std::runtime_error(path + " is not mono");
+  rate = sound->rate;
+  std::vector<std::int16_t> pcm;
+  pcm.reserve(sound->samples.size());
+  for (const float v : sound->samples) pcm.push_back(static_cast<std::int16_t>(std::lround(v * 32768.0f)));
+  return pcm;
+}
+
+// The compressed file of `pcm`, decoded as the programs decode it, peaks
+// under the same ceiling as the WAV file (lossy coding moves a peak by up to
+// a few decibels: a plosive's, for one). Where it would not, the sound is
+// turned down until it does, WAV file and all (`turned_down`), so that the
+// two stay the same sound.
+std::string EncodeUnderCeiling(std::vector<std::int16_t>& pcm, int rate, double quality, std::uint32_t serial,
+                               bool& turned_down) {
+  const float ceiling = static_cast<float>(DbToGain(kDecodedCeilingDb));
+  for (int attempt = 0;; ++attempt) {
+    std::string ogg = EncodeOggVorbis(pcm, 1, rate, quality, serial);
+    const std::shared_ptr<const SoundData> decoded =
+        DecodeSound({reinterpret_cast<const std::uint8_t*>(ogg.data()), ogg.size()});
+    float peak = 0;
+    for (const float v : decoded->samples) peak = std::max(peak, std::fabs(v));
+    if (peak <= ceiling) return ogg;
+    if (attempt == 4) throw std::runtime_error("its decoded peaks stay over the ceiling");
+    const double gain = 0.995 * ceiling / peak;
+    for (std::int16_t& v : pcm) v = static_cast<std::int16_t>(std::lround(v * gain));
+    turned_down = true;
+  }
+}
+
+// The stamp's second line: how the compressed file is made from the WAV file.
+std::string EncodingStamp(double quality) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "vorbis q=%.3f, decoded peaks under %.1f dBFS", quality, kDecodedCeilingDb);
+  return buf;
+}
 
 std::string Hex(std::uint64_t v) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
   return buf;
+}
+
+// A manifest line without its quality= option, which changes only how the
+// sound is encoded, not the sound (the stamp's second line holds it).
+std::string WithoutQuality(const std::string& line) {
+  static const std::regex quality(R"(\s+quality=\S*)");
+  return std::regex_replace(line, quality, "");
 }
 
 void CheckOptionsUsed(const Entry& entry, const Options& options) {
@@ -75,8 +130,8 @@ void PutLe32(std::string& out, unsigned v) {
 }  // namespace
 
 std::string StampOf(const Manifest& manifest, const Entry& entry) {
-  std::string basis = std::string(kGeneratorVersion) + '\n' + entry.text;
-  if (entry.kind == Kind::kSpeech) basis += '\n' + manifest.voices.at(entry.source).line;
+  std::string basis = std::string(kGeneratorVersion) + '\n' + WithoutQuality(entry.text);
+  if (entry.kind == Kind::kSpeech) basis += '\n' + WithoutQuality(manifest.voices.at(entry.source).line);
   return Hex(Hash64(basis.data(), basis.size()));
 }
 
@@ -95,12 +150,23 @@ Clip RenderEntry(const Manifest& manifest, const Entry& entry, const std::string
     throw ManifestError(entry.file + " is " + std::to_string(static_cast<int>(ms)) +
                         " ms, shorter than min=" + std::to_string(static_cast<int>(min)));
   }
+  options.Number("quality", 0);  // read by the encoding (QualityOf)
   CheckOptionsUsed(entry, options);
   return clip;
 }
 
-void WriteWav16(const std::string& path, const Clip& clip) {
-  const auto data_bytes = static_cast<unsigned>(clip.samples.size() * 2);
+std::vector<std::int16_t> Pcm16(const Clip& clip) {
+  std::vector<std::int16_t> pcm;
+  pcm.reserve(clip.samples.size());
+  for (const float v : clip.samples)
+    pcm.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+  return pcm;
+}
+
+void WriteWav16(const std::string& path, const Clip& clip) { WriteWav16(path, Pcm16(clip), clip.rate); }
+
+void WriteWav16(const std::string& path, const std::vector<std::int16_t>& pcm, int rate) {
+  const auto data_bytes = static_cast<unsigned>(pcm.size() * 2);
   std::string out;
   out.reserve(44 + data_bytes);
   out += "RIFF";
@@ -109,58 +175,93 @@ void WriteWav16(const std::string& path, const Clip& clip) {
   PutLe32(out, 16);
   PutLe16(out, 1);  // PCM
   PutLe16(out, 1);  // mono
-  PutLe32(out, static_cast<unsigned>(clip.rate));
-  PutLe32(out, static_cast<unsigned>(clip.rate * 2));
+  PutLe32(out, static_cast<unsigned>(rate));
+  PutLe32(out, static_cast<unsigned>(rate * 2));
   PutLe16(out, 2);
   PutLe16(out, 16);
   out += "data";
   PutLe32(out, data_bytes);
-  for (float v : clip.samples) {
-    const long s = std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f);
-    PutLe16(out, static_cast<unsigned>(static_cast<std::uint16_t>(static_cast<std::int16_t>(s))));
-  }
+  for (const std::int16_t s : pcm) PutLe16(out, static_cast<unsigned>(static_cast<std::uint16_t>(s)));
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(out.data(), static_cast<std::streamsize>(out.size()));
   file.close();
   if (!file) throw std::runtime_error("cannot write " + path);
 }
 
+double DefaultQuality(Kind kind) {
+  switch (kind) {
+    case Kind::kSpeech: return kSpeechQuality;
+    case Kind::kEffect: return kEffectQuality;
+    case Kind::kMusic: return kMusicQuality;
+  }
+  return kEffectQuality;
+}
+
+double QualityOf(const Manifest& manifest, const Entry& entry) {
+  Options options = entry.options;
+  if (entry.kind == Kind::kSpeech) options.Underlay(manifest.voices.at(entry.source).options);
+  return options.Number("quality", DefaultQuality(entry.kind));
+}
+
+std::string CompressedName(const std::string& file) {
+  const std::string stem = file.size() > 4 && file.ends_with(".wav") ? file.substr(0, file.size() - 4) : file;
+  return stem + ".ogg";
+}
+
 PackReport BuildPack(const PackOptions& options) {
   const Manifest manifest = LoadManifest(options.manifest_path);
-  fs::create_directories(options.out_dir);
+  const fs::path out_dir(options.out_dir);
+  const fs::path wav_dir(options.wav_dir.empty() ? options.out_dir : options.wav_dir);
+  fs::create_directories(out_dir);
+  fs::create_directories(wav_dir);
   fs::create_directories(options.stamp_dir);
   PackReport report;
+  // A WAV file left in the program folder by an older pack would be played
+  // instead of the compressed file beside it.
+  const bool apart = !fs::equivalent(out_dir, wav_dir);
+  const auto remove_old_wav = [&](const std::string& file) {
+    if (apart) fs::remove(out_dir / file);
+  };
 
   // Files of entries that have left the manifest go with them.
   for (const auto& item : fs::directory_iterator(options.stamp_dir)) {
     if (item.path().extension() != ".stamp") continue;
     const std::string file = item.path().stem().string();
     if (manifest.Find(file) != nullptr) continue;
-    fs::remove(fs::path(options.out_dir) / file);
+    fs::remove(wav_dir / file);
+    fs::remove(out_dir / CompressedName(file));
+    remove_old_wav(file);
     fs::remove(item.path());
     ++report.removed;
   }
 
   struct Job {
     const Entry* entry;
-    std::string stamp;
+    std::string stamp;     // of the sound
+    std::string encoding;  // of the compressed file
+    bool render;           // false: the WAV file is up to date, only encode it
   };
   std::vector<Job> jobs;
   for (const Entry& e : manifest.entries) {
     const std::string stamp = StampOf(manifest, e);
-    const fs::path stamp_path = fs::path(options.stamp_dir) / (e.file + ".stamp");
-    std::ifstream in(stamp_path);
-    std::string old;
-    std::getline(in, old);
-    if (old == stamp && fs::exists(fs::path(options.out_dir) / e.file)) {
+    const std::string encoding = EncodingStamp(QualityOf(manifest, e));
+    std::ifstream in(fs::path(options.stamp_dir) / (e.file + ".stamp"));
+    std::string old_stamp, old_encoding;
+    std::getline(in, old_stamp);
+    std::getline(in, old_encoding);
+    const bool sound_current = old_stamp == stamp && fs::exists(wav_dir / e.file);
+    if (sound_current && old_encoding == encoding && fs::exists(out_dir / CompressedName(e.file))) {
       ++report.unchanged;
     } else {
-      jobs.push_back({&e, stamp});
+      jobs.push_back({&e, stamp, encoding, !sound_current});
     }
   }
   // Longest first, so that both processors finish together.
   std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
-    auto weight = [](const Job& j) { return j.entry->kind == Kind::kSpeech ? j.entry->words.size() : 2000; };
+    auto weight = [](const Job& j) {
+      if (!j.render) return std::size_t{1};
+      return j.entry->kind == Kind::kSpeech ? j.entry->words.size() + 2 : std::size_t{2000};
+    };
     return weight(a) > weight(b);
   });
 
@@ -170,21 +271,41 @@ PackReport BuildPack(const PackOptions& options) {
     for (;;) {
       const std::size_t i = next++;
       if (i >= jobs.size()) return;
-      const Entry& e = *jobs[i].entry;
+      const Job& job = jobs[i];
+      const Entry& e = *job.entry;
       const fs::path stamp_path = fs::path(options.stamp_dir) / (e.file + ".stamp");
       const std::string work = (fs::path(options.stamp_dir) / (e.file + "." + std::to_string(getpid()))).string();
       try {
         fs::remove(stamp_path);
-        const Clip clip = RenderEntry(manifest, e, work);
-        const std::string tmp = work + ".wav";
-        WriteWav16(tmp, clip);
-        fs::rename(tmp, fs::path(options.out_dir) / e.file);
-        std::ofstream(stamp_path) << jobs[i].stamp << '\n';
-        std::lock_guard lock(mutex);
-        ++report.generated;
-        if (options.verbose) {
-          std::printf("soundpack: %s (%.2f s)\n", e.file.c_str(), static_cast<double>(clip.samples.size()) / clip.rate);
+        std::vector<std::int16_t> pcm;
+        int rate = 0;
+        if (job.render) {
+          const Clip clip = RenderEntry(manifest, e, work);
+          pcm = Pcm16(clip);
+          rate = clip.rate;
+        } else {
+          pcm = ReadPcm16((wav_dir / e.file).string(), rate);
         }
+        const double seconds = static_cast<double>(pcm.size()) / rate;
+        const auto serial = static_cast<std::uint32_t>(Hash64(e.file.data(), e.file.size()));
+        bool turned_down = false;
+        const std::string ogg = EncodeUnderCeiling(pcm, rate, QualityOf(manifest, e), serial, turned_down);
+        if (job.render || turned_down) {
+          WriteWav16(work + ".wav", pcm, rate);
+          fs::rename(work + ".wav", wav_dir / e.file);
+        }
+        {
+          std::ofstream file(work + ".ogg", std::ios::binary | std::ios::trunc);
+          file.write(ogg.data(), static_cast<std::streamsize>(ogg.size()));
+          file.close();
+          if (!file) throw std::runtime_error("cannot write " + work + ".ogg");
+        }
+        fs::rename(work + ".ogg", out_dir / CompressedName(e.file));
+        remove_old_wav(e.file);
+        std::ofstream(stamp_path) << job.stamp << '\n' << job.encoding << '\n';
+        std::lock_guard lock(mutex);
+        ++(job.render ? report.generated : report.encoded);
+        if (options.verbose) std::printf("soundpack: %s (%.2f s)\n", e.file.c_str(), seconds);
       } catch (const std::exception& ex) {
         std::lock_guard lock(mutex);
         report.errors.push_back(e.file + ": " + ex.what());

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 
 extern char** environ;
 
@@ -92,7 +92,7 @@ Clip RunSynthesizer(const Voice& voice, const Options& options, const std::strin
   if (!text.empty()) std::remove(text.c_str());
   // festival reports a mistake in its voice set-up and still exits with 0.
   if (std::ifstream probe(out); !probe) throw std::runtime_error(args[0] + " wrote no speech for: " + words);
-  auto sound = LoadWavFile(out);
+  auto sound = LoadSoundFile(out);
   std::remove(out.c_str());
   Clip clip;
   clip.rate = sound->rate;

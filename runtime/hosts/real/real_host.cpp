@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "runtime/audio/sound_catalogue_check.h"
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "runtime/failure.h"
 #include "runtime/hosts/real/run_on_real_host.h"
 #include "runtime/hosts/real/sdl_keys.h"
@@ -27,6 +27,9 @@ constexpr std::chrono::milliseconds kIdleLook = 20ms;
 constexpr std::chrono::milliseconds kExactStretch = 2ms;
 // A busy wait delivers no key, but focus changes and the close button still act this soon.
 constexpr std::chrono::milliseconds kBusyWindowCheck = 10ms;
+// A wait this long or longer has room to decode a sound ahead in it (most of
+// the pack's sounds decode in a millisecond or two).
+constexpr std::chrono::milliseconds kDecodeRoom = 5ms;
 // While no sound device is open, another is tried this often.
 constexpr std::chrono::milliseconds kDeviceRetry = 1000ms;
 // Reports are one line: line breaks inside a platform's message become spaces.
@@ -147,16 +150,29 @@ bool RealHost::TryOpenSoundDevice(std::string& error) {
 void RealHost::CheckSoundCatalogue() {
   const std::vector<SoundFileProblem> problems = CheckSoundFiles(folder_, catalogue_);
   if (!problems.empty()) throw ProgramFailure(DescribeSoundFileProblems(problems));
-  // Where the thread that decodes also makes the sound, every sound is
-  // decoded now, before the first plays, so that none decodes in the middle
-  // of a bout.
+  // A platform that decodes ahead (the web: the program shares the page's
+  // one thread) decodes every sound early, so that none decodes in the middle
+  // of a bout. With its own sound output (the browser's audio thread),
+  // decoding holds up no sound: the sounds are decoded in the program's first
+  // waits (the title's first seconds) while its first sounds already play; a
+  // sound loaded before its turn is decoded then, as on the desktop. Without
+  // it, the sound is mixed on this thread, and all are decoded now, before
+  // the first plays.
   if (platform::kTraits.decode_sounds_ahead) {
-    for (const std::string& name : catalogue_) {
-      const std::string path = folder_ + platform::kPathSeparator + name;
-      DecodeAhead(path);
-      if (own_output_) own_output_->Preload(path);  // one sound at a time: it is held here only so long
+    for (const std::string& name : catalogue_) to_decode_.push_back(folder_ + platform::kPathSeparator + name);
+    if (!own_output_) {
+      while (next_to_decode_ < to_decode_.size()) DecodeNextAhead();
     }
-    if (own_output_) own_output_->AwaitPreloaded();
+  }
+}
+
+void RealHost::DecodeNextAhead() {
+  const std::string& path = to_decode_[next_to_decode_++];
+  DecodeAhead(path);
+  if (own_output_) own_output_->Preload(path);  // one sound at a time: it is held here only so long
+  if (next_to_decode_ == to_decode_.size()) {
+    to_decode_ = {};
+    next_to_decode_ = 0;
   }
 }
 
@@ -288,6 +304,15 @@ void RealHost::BetweenPasses(Tick deadline, bool pumping) {
   if (until <= now) {
     platform::YieldWhenDue();
     return;
+  }
+  if (next_to_decode_ < to_decode_.size() && until - now >= kDecodeRoom) {
+    // One sound decoded ahead in a wait with room for it; the wait goes on
+    // for what is left of it. The platform has its turn first, so that what
+    // this pass changed reaches the sound output before the decoding, not
+    // after it (a sound started now must not lose its start).
+    platform::YieldWhenDue();
+    DecodeNextAhead();
+    if (Clock::now() >= until) return;
   }
   if (pumping) {
     WaitForEvent(until);

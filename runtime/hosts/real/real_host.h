@@ -60,6 +60,9 @@ class RealHost final : public Host {
   // `error`) when none opens.
   bool TryOpenSoundDevice(std::string& error);
   void CheckSoundCatalogue();
+  // Decodes the next of the sounds still to be decoded ahead, and hands it to
+  // the platform's own output.
+  void DecodeNextAhead();
   // The device went away: reopen the default output at once, or keep trying.
   void OnDeviceRemoved(SDL_AudioDeviceID which);
   // While no device is open: the sounds move on as if heard, and a device is
@@ -89,6 +92,9 @@ class RealHost final : public Host {
   HostOptions options_;
   std::string folder_;
   std::vector<std::string> catalogue_;
+  // The sounds still to be decoded ahead (paths), from the next one on.
+  std::vector<std::string> to_decode_;
+  std::size_t next_to_decode_ = 0;
   Reporter reporter_;
   Clock::time_point origin_ = Clock::now();  // tick 0
   Clock::time_point next_window_check_{};    // busy waits look at window events this often

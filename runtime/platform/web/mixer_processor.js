@@ -5,10 +5,9 @@
 // The page posts it, over the node's port and in order: the module's bytes
 // ({op: 'module', bytes}), then batches ({op: 'batch', items}) of sounds
 // ({op: 'sound', id, channels, rate, frames, samples, doubled}, each sent once,
-// its arrays transferred), changes ([kind, voice, value, sound, background
-// level, all level, sequence], as the program's mixer made them) and settles
-// ({op: 'settle', settle}, answered with {op: 'settled', settle} once all
-// before it is taken in); and {op: 'capture', on} for tests. It posts back
+// its arrays transferred) and changes ([kind, voice, value, sound, background
+// level, all level, sequence], as the program's mixer made them); and
+// {op: 'capture', on} for tests. It posts back
 // {op: 'ready'} once the module runs, {op: 'ended', ends: [voice, sequence,
 // ...]} in the quantum in which the last sample of a sound played once was
 // rendered (the sequence is that of the last change the voice had then),
@@ -79,7 +78,6 @@ class RingcallMixerProcessor extends AudioWorkletProcessor {
     if (message.op === 'batch') {
       for (const item of message.items) {
         if (Array.isArray(item)) this.change(item);
-        else if (item.op === 'settle') this.port.postMessage({ op: 'settled', settle: item.settle });
         else this.sound(item);
       }
     } else if (message.op === 'capture') {

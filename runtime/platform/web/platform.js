@@ -287,10 +287,6 @@ mergeInto(LibraryManager.library, {
 
   ringcall_sound_output_frames_played: function() { return Module.ringcallSoundOutput.framesPlayed(); },
 
-  ringcall_sound_output_settle: function() { Module.ringcallSoundOutput.settle(); },
-
-  ringcall_sound_output_settled: function() { return Module.ringcallSoundOutput.settled() ? 1 : 0; },
-
   ringcall_sound_output_silence: function() { Module.ringcallSoundOutput.silence(); },
 
   ringcall_sound_output_close: function() {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/audio/mixer.h"
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "runtime/platform/platform.h"
 
 // platform.js
@@ -24,12 +24,6 @@ void ringcall_sound_output_change(int kind, int voice, int value, int sound, flo
 void ringcall_sound_output_sound(int id, int channels, int rate, int frames, const float* samples, int sample_count,
                                  const float* doubled, int doubled_count);
 double ringcall_sound_output_frames_played();
-// Asks the audio thread to say when it has taken in everything sent so far;
-// then whether it has said so.
-void ringcall_sound_output_settle();
-int ringcall_sound_output_settled();
-// platform.js: sleeps until the page's clock reads `until_ms`.
-void ringcall_sleep(double until_ms, int wakeable);
 void ringcall_sound_output_silence();
 void ringcall_sound_output_close();
 }
@@ -45,7 +39,6 @@ class WorkletOutput final : public OwnSoundOutput {
 
   void Open(int rate);
   void Preload(const std::string& path) override;
-  void AwaitPreloaded() override;
   std::int64_t FramesPlayed() override { return static_cast<std::int64_t>(ringcall_sound_output_frames_played()); }
   void Silence() override { ringcall_sound_output_silence(); }
 
@@ -103,8 +96,8 @@ int WorkletOutput::IdOf(const std::shared_ptr<const SoundData>& sound) {
 void WorkletOutput::Preload(const std::string& path) {
   std::shared_ptr<const SoundData> sound;
   try {
-    sound = LoadWavFile(path);
-  } catch (const WavError&) {
+    sound = LoadSoundFile(path);
+  } catch (const SoundFileError&) {
     return;  // loading it reports why, as ever
   }
   const int id = Send(*sound);
@@ -116,17 +109,6 @@ void WorkletOutput::Preload(const std::string& path) {
   ids_[length.get()] = id;
   sent_.push_back(length);
   KeepDecoded(path, std::move(length));
-}
-
-void WorkletOutput::AwaitPreloaded() {
-  // Some seconds at most: a stalled audio thread must not keep the program
-  // from starting.
-  constexpr double kMostMs = 5000;
-  const double until = emscripten_get_now() + kMostMs;
-  ringcall_sound_output_settle();
-  while (!ringcall_sound_output_settled() && emscripten_get_now() < until) {
-    ringcall_sleep(emscripten_get_now() + 5, 0);
-  }
 }
 
 void WorkletOutput::Changed(const MixerChange& change) {

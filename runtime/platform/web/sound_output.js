@@ -64,8 +64,6 @@
       this.sounding = false; // whether the last quantum the worklet told of held sound
       this.captured = options.capture || null;
       this.stats = null;
-      this.settles = 0; // the last settle posted, and the last the audio thread answered
-      this.answered = 0;
       this.resetStats();
       node.port.onmessage = (e) => this.receive(e.data);
       if (this.captured) node.port.postMessage({ op: 'capture', on: true });
@@ -135,8 +133,6 @@
         this.stats.silentSinceMs = performance.now();
         this.stats.lastSoundMs = this.stats.silentSinceMs;
         this.sounding = false;
-      } else if (m.op === 'settled') {
-        this.answered = m.settle;
       } else if (m.op === 'counts') {
         this.counts = { quanta: m.quanta, unready: m.unready };
       } else if (m.op === 'captured' && this.captured) {
@@ -161,16 +157,6 @@
         this.transfers = [];
         this.node.port.postMessage({ op: 'batch', items }, transfers);
       });
-    }
-
-    // Asks the audio thread to answer once it has taken in everything posted
-    // so far (messages are taken in order); settled() tells whether it did.
-    settle() {
-      this.post({ op: 'settle', settle: ++this.settles });
-    }
-
-    settled() {
-      return this.answered === this.settles;
     }
 
     // Frames the context has played since the output opened.

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall::testing {
@@ -18,10 +18,11 @@ std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> bytes, std::size_t a
 }
 
 struct FileCase {
-  const char* name;
-  std::vector<std::uint8_t> bytes;  // empty: not written at all
+  const char* name;                 // as the program names it
+  std::vector<std::uint8_t> bytes;  // empty: not written at all (unless `file` says otherwise)
   const char* reason;               // "" when the file is fine
   std::uint64_t grown_to = 0;       // when not 0: the file is made this long with zeros (silence)
+  const char* file = nullptr;       // the file written, when not `name`: the Ogg Vorbis file of its stem
 };
 
 TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
@@ -38,6 +39,18 @@ TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
   const std::vector<std::uint8_t> long_head =
       Patched(Patched(std::vector<std::uint8_t>(good.begin(), good.begin() + 44), 4, le32(36 + long_data)), 40,
               le32(long_data));
+  // An Ogg Vorbis tone as the pack's encoder makes it: a short sound fits on
+  // one page after the three headers' pages.
+  const std::vector<std::uint8_t> ogg = ToneOgg({.ms = 50});
+  const std::vector<std::size_t> pages = OggPageStarts(ogg);
+  const std::vector<std::uint8_t> ogg_cut(ogg.begin(), ogg.end() - 10);
+  const std::vector<std::uint8_t> ogg_no_end(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(pages.back()));
+  std::vector<std::uint8_t> ogg_damaged = ogg;
+  ogg_damaged[ogg.size() - 5] ^= 0x10;  // in the sound, on the last page
+  // The last page's granule position: one frame more than a sound may hold at 22050 Hz mono.
+  std::vector<std::uint8_t> ogg_long =
+      Patched(ogg, pages.back() + 6, le32(static_cast<std::uint32_t>(kMaxSoundSamples + 1)));
+  MendOggChecksums(ogg_long);
   const FileCase cases[] = {
       {"good.wav", good, ""},
       {"missing.wav", {}, "file not found"},
@@ -50,12 +63,23 @@ TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
       {"long.wav", long_head,
        "sound too long: 1307 seconds, longer than the 1306 seconds a sound may last at 22050 Hz mono",
        44 + std::uint64_t{long_data}},
+      // The compressed files, found under the same names, listed with the WAV files.
+      {"packed.wav", ogg, "", 0, "packed.ogg"},
+      {"ogg_empty.wav", {}, "an empty file", 0, "ogg_empty.ogg"},
+      {"ogg_cut.wav", ogg_cut, "the file is cut short: its last page runs past the end", 0, "ogg_cut.ogg"},
+      {"ogg_no_end.wav", ogg_no_end, "the file is cut short: the stream's last page is missing", 0, "ogg_no_end.ogg"},
+      {"ogg_damaged.wav", ogg_damaged, "damaged: a page's checksum does not match its data", 0, "ogg_damaged.ogg"},
+      {"ogg_long.wav", ogg_long,
+       "sound too long: 1307 seconds, longer than the 1306 seconds a sound may last at 22050 Hz mono", 0,
+       "ogg_long.ogg"},
+      {"ogg_text.wav", {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'}, "not an Ogg file", 0, "ogg_text.ogg"},
   };
   SoundFolder folder;
   std::vector<std::string> names;
   for (const FileCase& c : cases) {
-    if (!c.bytes.empty()) folder.AddFile(c.name, c.bytes);
-    if (c.grown_to != 0) std::filesystem::resize_file(folder.PathOf(c.name), c.grown_to);
+    const char* file = c.file != nullptr ? c.file : c.name;
+    if (!c.bytes.empty() || c.file != nullptr) folder.AddFile(file, c.bytes);
+    if (c.grown_to != 0) std::filesystem::resize_file(folder.PathOf(file), c.grown_to);
     names.push_back(c.name);
   }
   std::filesystem::create_directory(folder.PathOf("folder.wav"));
@@ -68,14 +92,14 @@ TEST(CheckSoundFiles, FindsWhatTheLoaderWouldRefuseFromHeadersAlone) {
     // The check agrees with the loader, which reads and decodes the whole file.
     std::string loader_reason;
     try {
-      LoadWavFile(folder.PathOf(c.name));
-    } catch (const WavError& e) {
+      LoadSoundFile(folder.PathOf(c.name));
+    } catch (const SoundFileError& e) {
       loader_reason = e.what();
     }
     EXPECT_EQ(loader_reason, c.reason);
     if (*c.reason == '\0') continue;
     ASSERT_LT(next, problems.size());
-    EXPECT_EQ(problems[next].path, folder.PathOf(c.name));
+    EXPECT_EQ(problems[next].path, folder.PathOf(c.file != nullptr ? c.file : c.name));
     EXPECT_EQ(problems[next].reason, c.reason);
     ++next;
   }

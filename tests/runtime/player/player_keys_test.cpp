@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/runtime/probe_program.h"
 
 namespace ringcall::testing {
@@ -157,7 +157,7 @@ TEST(PlayerKeys, PauseHoldsTheClockAndTheChannels) {
   EXPECT_EQ(run.At("waited").time, 1501);
   EXPECT_EQ(run.trace, "0 A load t1000.wav\n0 A play once\n400 pause\n3400 resume\n4501 end\n");
   // Heard: the tone, silence under "paused", then "resumed" and the tone again.
-  const std::shared_ptr<const SoundData> wav = LoadWavFile(setup.wav);
+  const std::shared_ptr<const SoundData> wav = LoadSoundFile(setup.wav);
   const double tone = ToneLevel(*wav, 440, 100, 350);
   EXPECT_GT(tone, -12);
   EXPECT_LT(ToneLevel(*wav, 440, 450, 3350), tone - 60);

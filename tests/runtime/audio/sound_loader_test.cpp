@@ -1,12 +1,19 @@
-// The WAV loader: every encoding it accepts decodes to the expected frames and
-// rate; every malformed file is refused with a reason a player can report.
-#include "runtime/audio/wav_loader.h"
+// The sound loader: every WAV encoding it accepts decodes to the expected
+// frames and rate; Ogg Vorbis decodes to what the reference decoder gives; a
+// name finds its WAV file first, then its Ogg Vorbis file; every malformed
+// file is refused with a reason a player can report.
+#include "runtime/audio/sound_loader.h"
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/support/sound_folder.h"
 
@@ -194,7 +201,7 @@ TEST(WavLoader, DecodesEveryAcceptedEncoding) {
     std::shared_ptr<const SoundData> sound;
     try {
       sound = DecodeWav(c.file);
-    } catch (const WavError& e) {
+    } catch (const SoundFileError& e) {
       ADD_FAILURE() << c.name << ": " << e.what();
       continue;
     }
@@ -257,7 +264,7 @@ TEST(WavLoader, RefusesMalformedFilesWithAClearReason) {
     try {
       DecodeWav(c.file);
       ADD_FAILURE() << c.name << ": accepted";
-    } catch (const WavError& e) {
+    } catch (const SoundFileError& e) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
           << c.name << ": \"" << e.what() << "\" does not say \"" << c.reason << "\"";
     }
@@ -305,31 +312,31 @@ TEST(WavLoader, ReportsFilesThatCannotBeReadWhole) {
   EXPECT_THROW(
       {
         try {
-          LoadWavFile(folder.PathOf("missing.wav"));
-        } catch (const WavError& e) {
+          LoadSoundFile(folder.PathOf("missing.wav"));
+        } catch (const SoundFileError& e) {
           EXPECT_STREQ(e.what(), "file not found");
           throw;
         }
       },
-      WavError);
+      SoundFileError);
 
   // A sparse file larger than any sound: refused before it is read.
   const std::string huge = folder.PathOf("huge.wav");
   std::ofstream(huge).put('R');
-  std::filesystem::resize_file(huge, kMaxWavFileBytes + 1);
+  std::filesystem::resize_file(huge, kMaxSoundFileBytes + 1);
   EXPECT_THROW(
       {
         try {
-          LoadWavFile(huge);
-        } catch (const WavError& e) {
+          LoadSoundFile(huge);
+        } catch (const SoundFileError& e) {
           EXPECT_STREQ(e.what(), "file too large");
           throw;
         }
       },
-      WavError);
+      SoundFileError);
 
   folder.AddTone("tone.wav", testing::ToneSpec{.ms = 250, .rate = 44100, .channels = 2});
-  const std::shared_ptr<const SoundData> tone = LoadWavFile(folder.PathOf("tone.wav"));
+  const std::shared_ptr<const SoundData> tone = LoadSoundFile(folder.PathOf("tone.wav"));
   EXPECT_EQ(tone->frames, 11025);
   EXPECT_EQ(tone->channels, 2);
   EXPECT_EQ(tone->rate, 44100);
@@ -342,18 +349,183 @@ TEST(WavLoader, LoadsASoundDecodedAheadWithoutReadingItsFileAgain) {
   DecodeAhead(ahead);
   // Damaged after the decode: the kept sound is what loads.
   std::ofstream(ahead, std::ios::trunc) << "not a sound";
-  const std::shared_ptr<const SoundData> kept = LoadWavFile(ahead);
+  const std::shared_ptr<const SoundData> kept = LoadSoundFile(ahead);
   EXPECT_EQ(kept->frames, 2205);
-  EXPECT_EQ(LoadWavFile(ahead), kept);
+  EXPECT_EQ(LoadSoundFile(ahead), kept);
 
   // A file that could not be decoded ahead still reports why when loaded, and
   // a good one put there later loads from the file.
   const std::string broken = folder.PathOf("broken.wav");
   std::ofstream(broken) << "RIFF";
   DecodeAhead(broken);
-  EXPECT_THROW(LoadWavFile(broken), WavError);
+  EXPECT_THROW(LoadSoundFile(broken), SoundFileError);
   folder.AddTone("broken.wav", testing::ToneSpec{.ms = 50, .rate = 22050, .channels = 1});
-  EXPECT_EQ(LoadWavFile(broken)->frames, 1102);
+  EXPECT_EQ(LoadSoundFile(broken)->frames, 1102);
+}
+
+// libvorbisfile, the reference decoder, reading `bytes` from memory.
+struct Memory {
+  const std::vector<std::uint8_t>* bytes;
+  std::size_t at = 0;
+};
+std::size_t MemoryRead(void* out, std::size_t size, std::size_t count, void* source) {
+  auto* m = static_cast<Memory*>(source);
+  const std::size_t n = std::min(size * count, m->bytes->size() - m->at);
+  std::memcpy(out, m->bytes->data() + m->at, n);
+  m->at += n;
+  return size == 0 ? 0 : n / size;
+}
+
+std::vector<float> ReferenceDecode(const std::vector<std::uint8_t>& bytes, int& channels) {
+  Memory memory{&bytes};
+  OggVorbis_File file;
+  const ov_callbacks callbacks{MemoryRead, nullptr, nullptr, nullptr};
+  if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0) return {};
+  channels = ov_info(&file, -1)->channels;
+  std::vector<float> samples;
+  for (;;) {
+    float** pcm = nullptr;
+    int section = 0;
+    const long frames = ov_read_float(&file, &pcm, 4096, &section);
+    if (frames <= 0) break;
+    for (long i = 0; i < frames; ++i) {
+      for (int c = 0; c < channels; ++c) samples.push_back(pcm[c][i]);
+    }
+  }
+  ov_clear(&file);
+  return samples;
+}
+
+TEST(OggVorbisLoader, DecodesToTheSamplesOfTheReferenceDecoder) {
+  const struct {
+    testing::ToneSpec tone;
+    double quality;
+  } cases[] = {
+      {{.ms = 1300, .rate = 22050, .channels = 1, .hz = 440}, 0.2},  // like the pack's effects
+      {{.ms = 20, .rate = 22050, .channels = 1, .hz = 3000}, 0.0},   // shorter than one long block
+      {{.ms = 700, .rate = 44100, .channels = 2, .hz = 1000}, 0.5},  // a player's own, in stereo
+      {{.ms = 333, .rate = 48000, .channels = 1, .hz = 250}, -0.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tone.rate) + " Hz, " + std::to_string(c.tone.channels) + " channels, " +
+                 std::to_string(c.tone.ms) + " ms");
+    const Bytes ogg = testing::ToneOgg(c.tone, c.quality);
+    const std::shared_ptr<const SoundData> sound = DecodeSound(ogg);
+    int channels = 0;
+    const std::vector<float> reference = ReferenceDecode(ogg, channels);
+    EXPECT_EQ(sound->channels, c.tone.channels);
+    EXPECT_EQ(sound->rate, c.tone.rate);
+    // Exactly the frames that were encoded, as many as the WAV file holds.
+    EXPECT_EQ(sound->frames, DecodeWav(testing::ToneWav(c.tone))->frames);
+    ASSERT_EQ(sound->samples.size(), reference.size());
+    float largest = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+      largest = std::max(largest, std::fabs(sound->samples[i] - reference[i]));
+    // Two float decoders of the same stream: far under one step of 16 bits (3e-5).
+    EXPECT_LT(largest, 3e-6f);
+    EXPECT_FALSE(sound->doubled.empty());
+  }
+}
+
+TEST(OggVorbisLoader, RefusesDamagedFilesWithAClearReason) {
+  const Bytes good = testing::ToneOgg({.ms = 20000});
+  const std::vector<std::size_t> pages = testing::OggPageStarts(good);
+  ASSERT_GE(pages.size(), 4u);  // identification; comments and setup; the sound, on two pages or more
+  const auto changed = [&](const std::function<void(Bytes&)>& change, bool mend) {
+    Bytes bytes = good;
+    change(bytes);
+    if (mend) testing::MendOggChecksums(bytes);
+    return bytes;
+  };
+  const auto set_granule = [&](std::uint64_t granule) {
+    return changed(
+        [&](Bytes& b) {
+          for (int i = 0; i < 8; ++i)
+            b[pages.back() + 6 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(granule >> (8 * i));
+        },
+        true);
+  };
+  Bytes opus = good;
+  opus.resize(pages[1]);
+  opus.resize(28 + 19);
+  opus[26] = 1;
+  opus[27] = 19;
+  std::memcpy(opus.data() + 28, "OpusHead\x01\x01\x38\x01\x80\xbb\0\0\0\0\0", 19);
+  testing::MendOggChecksums(opus);
+  Bytes twice = good;
+  twice.insert(twice.end(), good.begin(), good.end());
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", {}, "an empty file"},
+      {"cut in the middle of a page", Bytes(good.begin(), good.end() - 100),
+       "the file is cut short: its last page runs past the end"},
+      {"cut in a page header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(pages.back()) + 10),
+       "the file is cut short in a page header"},
+      {"its last page lost", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(pages.back())),
+       "the stream's last page is missing"},
+      {"one bit changed in the sound", changed([&](Bytes& b) { b[b.size() - 30] ^= 1; }, false),
+       "checksum does not match"},
+      {"one bit changed in the setup header", changed([&](Bytes& b) { b[pages[1] + 200] ^= 1; }, false),
+       "checksum does not match"},
+      {"a page missing",
+       changed(
+           [&](Bytes& b) {
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(pages[2]),
+                     b.begin() + static_cast<std::ptrdiff_t>(pages[3]));
+           },
+           false),
+       "a page is missing"},
+      {"two streams one after the other", twice, "more than one stream"},
+      {"three channels", changed([&](Bytes& b) { b[28 + 11] = 3; }, true), "only mono and stereo sounds are supported"},
+      {"Ogg Opus", opus, "an Ogg Opus file: only Ogg Vorbis is read"},
+      {"not Ogg at all", Bytes{'O', 'g', 'g', 'S', 9, 9, 9}, "the file is cut short in a page header"},
+      {"longer than a sound may be", set_granule(kMaxSoundSamples + 1),
+       "sound too long: 1307 seconds, longer than the 1306 seconds a sound may last at 22050 Hz mono"},
+      {"a length of minus one", set_granule(~std::uint64_t{0}), "the last page gives no length"},
+      {"less sound than its last page says", set_granule(500000), "frames where its last page says 500000"},
+      {"no sound at all", set_granule(0), "no sound data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      DecodeSound(c.bytes, "sound.ogg");
+      ADD_FAILURE() << "decoded";
+    } catch (const SoundFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+  // A stream that claims the longest sound allowed reserves its room but
+  // writes only what it holds: refused without the memory ever being used.
+  EXPECT_THROW(DecodeSound(set_granule(kMaxSoundSamples)), SoundFileError);
+}
+
+TEST(OggVorbisLoader, ANameIsItsWavFileFirstThenItsOggVorbisFile) {
+  testing::SoundFolder folder;
+  folder.AddTone("bell.wav", {.ms = 100});
+  folder.AddOggTone("bell.ogg", {.ms = 300});
+  folder.AddOggTone("crowd.ogg", {.ms = 200});
+  // A player's own recording, as WAV, plays instead of the pack's file.
+  EXPECT_EQ(FindSoundFile(folder.PathOf("bell.wav")), folder.PathOf("bell.wav"));
+  EXPECT_EQ(LoadSoundFile(folder.PathOf("bell.wav"))->frames, 2205);
+  // The pack's compressed file, under the name the program knows.
+  EXPECT_EQ(FindSoundFile(folder.PathOf("crowd.wav")), folder.PathOf("crowd.ogg"));
+  EXPECT_EQ(LoadSoundFile(folder.PathOf("crowd.wav"))->frames, 4410);
+  // Neither: reported under the name the program asked for.
+  EXPECT_EQ(FindSoundFile(folder.PathOf("step.wav")), folder.PathOf("step.wav"));
+  try {
+    LoadSoundFile(folder.PathOf("step.wav"));
+    ADD_FAILURE() << "loaded";
+  } catch (const SoundFileError& e) {
+    EXPECT_STREQ(e.what(), "file not found");
+  }
+  // The WAV file gone, its name finds the compressed one, decoded ahead too.
+  std::filesystem::remove(folder.PathOf("bell.wav"));
+  DecodeAhead(folder.PathOf("bell.wav"));
+  std::ofstream(folder.PathOf("bell.ogg"), std::ios::trunc) << "damaged after the decode";
+  EXPECT_EQ(LoadSoundFile(folder.PathOf("bell.wav"))->frames, 6615);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The committed WAV corpus, loaded with the ordinary build: every malformed
-// file is refused with a clear reason, every valid seed loads.
+// The committed corpus of the sound loader (WAV and Ogg Vorbis), loaded with
+// the ordinary build: every malformed file is refused with a clear reason,
+// every valid seed loads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/audio/wav_loader.h"
+#include "runtime/audio/sound_loader.h"
 #include "tests/support/sound_folder.h"
 
 namespace ringcall {
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCorpus = RINGCALL_WAV_CORPUS;
+constexpr const char* kCorpus = RINGCALL_SOUND_CORPUS;
 
 std::vector<std::uint8_t> Bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,18 +57,32 @@ const std::map<std::string, std::string> kReasons = {
     {"bad-float-nan.wav", "not numbers"},
     {"bad-float-infinite.wav", "not numbers"},
     {"bad-float-absurd.wav", "beyond 60 dB"},
+    {"bad-empty.ogg", "an empty file"},
+    {"bad-cut-in-a-page.ogg", "the file is cut short: its last page runs past the end"},
+    {"bad-last-page-lost.ogg", "the stream's last page is missing"},
+    {"bad-checksum.ogg", "a page's checksum does not match its data"},
+    {"bad-too-long.ogg", "sound too long"},
+    {"bad-no-length.ogg", "the last page gives no length"},
+    {"bad-less-than-it-says.ogg", "frames where its last page says"},
+    {"bad-three-channels.ogg", "only mono and stereo"},
+    {"bad-zero-rate.ogg", "sample rate out of range"},
+    {"bad-opus.ogg", "an Ogg Opus file"},
+    {"bad-comment-count.ogg", "the comment header's lengths do not fit it"},
+    {"bad-vendor-length.ogg", "the comment header's lengths do not fit it"},
+    {"bad-two-streams.ogg", "more than one stream"},
+    {"bad-not-ogg.ogg", "not an Ogg file"},
 };
 
-TEST(WavCorpus, MalformedFilesAreRefusedWithAReason) {
+TEST(SoundCorpus, MalformedFilesAreRefusedWithAReason) {
   const std::vector<fs::path> bad = CorpusFiles("bad-");
-  ASSERT_GE(bad.size(), 20u);
+  ASSERT_GE(bad.size(), 40u);
   for (const fs::path& path : bad) {
     const std::string name = path.filename().string();
     SCOPED_TRACE(name);
     try {
-      DecodeWav(Bytes(path));
+      DecodeSound(Bytes(path), path.string());
       ADD_FAILURE() << "loaded";
-    } catch (const WavError& e) {
+    } catch (const SoundFileError& e) {
       const std::string reason = e.what();
       EXPECT_GT(reason.size(), 8u);
       EXPECT_EQ(reason.find('\n'), std::string::npos);
@@ -78,12 +93,12 @@ TEST(WavCorpus, MalformedFilesAreRefusedWithAReason) {
   }
 }
 
-TEST(WavCorpus, ValidSeedsLoad) {
+TEST(SoundCorpus, ValidSeedsLoad) {
   const std::vector<fs::path> good = CorpusFiles("good-");
-  ASSERT_GE(good.size(), 5u);
+  ASSERT_GE(good.size(), 9u);
   for (const fs::path& path : good) {
     SCOPED_TRACE(path.filename().string());
-    const std::shared_ptr<const SoundData> sound = LoadWavFile(path.string());
+    const std::shared_ptr<const SoundData> sound = LoadSoundFile(path.string());
     EXPECT_TRUE(sound->channels == 1 || sound->channels == 2);
     EXPECT_GT(sound->frames, 0);
     EXPECT_EQ(sound->samples.size(), static_cast<std::size_t>(sound->frames * sound->channels));
@@ -91,7 +106,7 @@ TEST(WavCorpus, ValidSeedsLoad) {
   }
 }
 
-TEST(WavCorpus, FilesThatCannotBeReadSayWhy) {
+TEST(SoundCorpus, FilesThatCannotBeReadSayWhy) {
   testing::SoundFolder folder;
   const std::string missing = folder.PathOf("missing.wav");
   const std::string a_folder = folder.PathOf("bell.wav");
@@ -102,9 +117,9 @@ TEST(WavCorpus, FilesThatCannotBeReadSayWhy) {
   } cases[] = {{missing, "file not found"}, {a_folder, "a folder, not a sound file"}};
   for (const auto& c : cases) {
     try {
-      LoadWavFile(c.path);
+      LoadSoundFile(c.path);
       ADD_FAILURE() << c.path << " loaded";
-    } catch (const WavError& e) {
+    } catch (const SoundFileError& e) {
       EXPECT_EQ(std::string(e.what()), c.reason) << c.path;
     }
   }
