@@ -148,7 +148,9 @@ TEST_P(WebApp, TwoTabsSavingAtOnceKeepOneWholeSaveAndTheSecondSaysWhy) {
   // WebKitGTK under WebKitWebDriver: the second window's earlier notice is
   // heard by the test's stand-in for speech, this alert is not (cause not
   // found); there the words shown are checked, not the spoken ones.
-  if (engine() != "webkit") EXPECT_EQ(Value(result.out, "second_spoken"), "1");
+  if (engine() != "webkit") {
+    EXPECT_EQ(Value(result.out, "second_spoken"), "1");
+  }
   EXPECT_EQ(Value(result.out, "stored_after_second_again"), R"(" 3 \r\n")");
 }
 
