@@ -1,5 +1,6 @@
 #include "runtime/audio/sound_catalogue_check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -58,7 +59,8 @@ std::string HeaderProblem(const std::string& path) {
     // Every page is read: its checksum is how a damaged Ogg file shows
     // without decoding it, and the compressed files are small.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    std::memcpy(bytes.data(), start, have);
+    // (copy, not memcpy: an empty file has no buffer to copy into)
+    std::copy(start, start + std::min(have, bytes.size()), bytes.begin());
     if (bytes.size() > have && std::fread(bytes.data() + have, 1, bytes.size() - have, file) != bytes.size() - have) {
       return "cannot read the file";
     }
