@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,14 @@ TEST_P(WebRelease, MissingSoundIsNamedInTheAlertRegion) {
 // then, which the page cannot help.
 TEST_P(WebRelease, KorluRoundHasNoGapInTheSound) {
   SKIP_WITHOUT_BROWSER();
+  // Only Chromium counts underruns; in Firefox and WebKit the round could
+  // only check the quanta the audio thread had ready, which the three-minute
+  // run adds little to, so the test command leaves it to Chromium and keeps
+  // to its time. RINGCALL_ROUND_IN_EVERY_ENGINE=1 plays it in all three.
+  if (engine() != "chromium" && std::getenv("RINGCALL_ROUND_IN_EVERY_ENGINE") == nullptr) {
+    GTEST_SKIP() << engine() << ": the round runs in Chromium only, which counts underruns "
+                 << "(RINGCALL_ROUND_IN_EVERY_ENGINE=1 runs it here too)";
+  }
   TempFolder out;
   const ChildResult result = Drive("gaps", out.path(), {"busy=1"}, 600s);
   EXPECT_EQ(Value(result.out, "state"), "running") << "korlu ended during the round\n" << result.out;
