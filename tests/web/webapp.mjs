@@ -121,8 +121,14 @@ async function needWorker(tab) {
 }
 
 // From Start to the first block of sound the page made, in ms.
+// Polled from here: in Firefox over BiDi a page-side wait for the first
+// sound timed out while the page played.
 async function startToSound(tab) {
-  await tab.waitForFunction(() => window.Module.ringcallAudioStats().firstSoundMs !== null, every(60000));
+  const first = () => tab.evaluate(() => window.Module.ringcallAudioStats && window.Module.ringcallAudioStats().firstSoundMs);
+  for (const end = Date.now() + 60000; (await first()) === null || (await first()) === undefined;) {
+    if (Date.now() > end) throw new Error('no first sound within 60 s');
+    await sleep(100);
+  }
   return tab.evaluate(() => Math.round(window.Module.ringcallAudioStats().firstSoundMs - window.ringcallTestStartMs));
 }
 
