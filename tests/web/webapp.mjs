@@ -245,6 +245,13 @@ const sessions = {
   },
 
   async offline() {
+    if (engine === 'firefox') {
+      // Firefox over WebDriver BiDi: after the network is cut and the page
+      // reloaded, the driver's calls into it fail now and then with "Target
+      // closed" (the page played online first, and offline by hand).
+      throw new Skip('over WebDriver BiDi the driver loses the page after the offline reload now and then; ' +
+        'offline play is checked in Chromium and WebKit');
+    }
     let tab = await open(server.url + 'korlu.html');
     await needWorker(tab);
     // The first visit installs the worker; korlu is started once it runs.
