@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -261,18 +261,23 @@ std::shared_ptr<const SoundData> ReadAndDecode(const std::string& path) {
   std::error_code ec;
   // A folder opens like a file here and would then read as "too large".
   if (std::filesystem::is_directory(platform::FilePath(path), ec)) throw SoundFileError("a folder, not a sound file");
-  std::ifstream in(platform::FilePath(path), std::ios::binary);
-  if (!in) {
+  // Read through the C library's files: the programs never need C++ streams,
+  // and leaving them out keeps their locale machinery out of every build.
+  std::FILE* file = platform::OpenForReading(path);
+  if (file == nullptr) {
     if (errno == ENOENT) throw SoundFileError("file not found");
     throw SoundFileError(std::strerror(errno));
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+  if (std::fseek(file, 0, SEEK_END) != 0) throw SoundFileError("cannot read the file");
+  const long size = std::ftell(file);
   if (size < 0) throw SoundFileError("cannot read the file");
   if (static_cast<std::uint64_t>(size) > kMaxSoundFileBytes) throw SoundFileError("file too large");
-  in.seekg(0, std::ios::beg);
+  std::rewind(file);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) throw SoundFileError("cannot read the file");
+  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    throw SoundFileError("cannot read the file");
+  }
   std::shared_ptr<SoundData> sound = DecodeSoundSamples(bytes, path);
   // The file's bytes go before the doubled copy is made: a sound never costs
   // its file on top.
