@@ -169,7 +169,7 @@ bool IsFolder(const std::string& path) {
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   std::wstring pattern = Wide(folder);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
+  if (!folder.empty() && std::string_view(kFolderEnds).find(folder.back()) == std::string_view::npos) pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found;
   const HANDLE find = FindFirstFileW(pattern.c_str(), &found);
