@@ -13,8 +13,12 @@
 # SDL2 comes from Debian's source package of the version the Linux build uses
 # (apt needs a deb-src entry: tools/setup-debian.sh adds one) and is built
 # once as a static library with the mingw-w64 toolchain, without the
-# subsystems the programs never use (tools/sdl2-options.sh); a rebuild with
-# nothing changed reuses it and the cross build.
+# subsystems the programs never use (tools/sdl2-options.sh), without its
+# dynamic API and with each function in its own section, so that the link
+# keeps only the SDL code the programs reach, and lean (SDL_LEAN_AND_MEAN:
+# no surface blits, RLE, YUV or software renderer; the window is only ever
+# filled with one colour); a rebuild with nothing changed reuses it and the
+# cross build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tools/release-build.sh"
@@ -23,7 +27,8 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix; do
   command -v "$tool" >/dev/null || { echo "build-windows: $tool is missing (tools/setup-debian.sh installs it)" >&2; exit 1; }
 done
-sdl2_from_debian_source build-windows "for Windows" cmake -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+sdl2_from_debian_source build-windows "for Windows" --static-api --c-flags "-ffunction-sections -fdata-sections -DSDL_LEAN_AND_MEAN=1" \
+  cmake -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 # The sound pack: the Linux build's generator makes it; the files are the same on both systems.
 sound_pack_or_generate
 

@@ -7,7 +7,6 @@
 // Exit status: 0 when the program ended through EndProgram, 3 when --max-ms ran
 // out, 1 when the program failed (the report is on stderr), 2 on a usage error.
 #include <charconv>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>

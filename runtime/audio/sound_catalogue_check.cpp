@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "runtime/audio/sound_loader.h"
@@ -38,22 +37,17 @@ std::string HeaderProblem(const std::string& path) {
   }
   const long size = std::ftell(file);
   if (size < 0) {
-    std::error_code ec;
-    return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
-                                                                       : "cannot read the file";
+    return platform::IsFolder(path) ? "a folder, not a sound file" : "cannot read the file";
   }
   if (static_cast<std::uint64_t>(size) > kMaxSoundFileBytes) {
-    std::error_code ec;  // a folder opens, and seems endless
-    return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
-                                                                       : "file too large";
+    // A folder opens, and seems endless.
+    return platform::IsFolder(path) ? "a folder, not a sound file" : "file too large";
   }
   std::rewind(file);
   unsigned char start[256];
   const std::size_t have = std::fread(start, 1, sizeof start, file);
   if (std::ferror(file) != 0) {
-    std::error_code ec;
-    return std::filesystem::is_directory(platform::FilePath(path), ec) ? "a folder, not a sound file"
-                                                                       : "cannot read the file";
+    return platform::IsFolder(path) ? "a folder, not a sound file" : "cannot read the file";
   }
   if (IsOggVorbisFile({start, have}, path)) {
     // Every page is read: its checksum is how a damaged Ogg file shows

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -216,10 +215,9 @@ std::shared_ptr<SoundData> DecodeSoundSamples(std::span<const std::uint8_t> byte
 
 std::string FindSoundFile(const std::string& path) {
   if (!EndsWith(path, ".wav")) return path;
-  std::error_code ec;
-  if (std::filesystem::exists(platform::FilePath(path), ec)) return path;
+  if (platform::Exists(path)) return path;
   std::string compressed = path.substr(0, path.size() - 4) + ".ogg";
-  if (std::filesystem::exists(platform::FilePath(compressed), ec)) return compressed;
+  if (platform::Exists(compressed)) return compressed;
   return path;
 }
 
@@ -258,9 +256,8 @@ DecodedSounds& Decoded() {
 }
 
 std::shared_ptr<const SoundData> ReadAndDecode(const std::string& path) {
-  std::error_code ec;
   // A folder opens like a file here and would then read as "too large".
-  if (std::filesystem::is_directory(platform::FilePath(path), ec)) throw SoundFileError("a folder, not a sound file");
+  if (platform::IsFolder(path)) throw SoundFileError("a folder, not a sound file");
   // Read through the C library's files: the programs never need C++ streams,
   // and leaving them out keeps their locale machinery out of every build.
   std::FILE* file = platform::OpenForReading(path);

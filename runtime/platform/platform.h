@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ringcall {
 class Mixer;
@@ -24,15 +24,29 @@ namespace ringcall::platform {
 // The separator between a folder and a file name, as a player reads a path.
 extern const char kPathSeparator;
 
-// A path held as UTF-8, the way the file system takes it (UTF-16 on Windows,
-// so that folders with names outside the ANSI code page open too).
-inline std::filesystem::path FilePath(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
+// Every character that ends a folder's name in a path: '/' on POSIX systems;
+// '\\', '/' and a drive's ':' on Windows.
+extern const char* const kFolderEnds;
 
-// Opens the file at the UTF-8 `path` for reading bytes, as std::fopen does
-// (on Windows through its UTF-16 name); nullptr with errno set on failure.
+// Paths are UTF-8 everywhere; on Windows the functions below pass them to the
+// system as UTF-16, so that folders with names outside the ANSI code page
+// open too. None of them says why it failed: a path that cannot be looked at
+// is no folder, and exists not.
+
+// Opens the file at `path` for reading bytes, as std::fopen does; nullptr
+// with errno set on failure.
 std::FILE* OpenForReading(const std::string& path);
+
+// Whether something (a file, a folder, anything else) exists at `path`.
+bool Exists(const std::string& path);
+// Whether `path` names a folder (or a link to one).
+bool IsFolder(const std::string& path);
+// The names of the entries of `folder` ("" for the current folder), without
+// "." and ".."; none when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+// Removes the file at `path` if it is a regular file (or a link to one);
+// anything else stays, and a failure is ignored.
+void RemoveRegularFile(const std::string& path);
 
 // What a platform declares of itself; the hosts read it instead of asking
 // which platform they run on.

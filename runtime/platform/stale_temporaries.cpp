@@ -1,7 +1,6 @@
 #include "runtime/platform/stale_temporaries.h"
 
 #include <charconv>
-#include <filesystem>
 #include <string_view>
 
 #include "runtime/platform/platform.h"
@@ -20,22 +19,21 @@ std::string TemporaryName(const std::string& path, std::uint64_t pid) {
 
 void RemoveStaleTemporaries(const std::string& path, std::uint64_t self,
                             const std::function<bool(std::uint64_t pid)>& running) {
-  const std::filesystem::path target = FilePath(path);
-  const std::u8string base = target.filename().u8string();
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::u8string name = it->path().filename().u8string();
+  // The folder keeps the character that ends it ("saves/", "/", "C:\\"), so
+  // that a root stays the root; a bare name lies in the current folder ("").
+  const std::size_t cut = path.find_last_of(kFolderEnds);
+  const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  const std::string_view base = std::string_view(path).substr(folder.size());
+  for (const std::string& name : FolderEntries(folder)) {
     if (name.size() <= base.size() + kTemporaryMark.size() || !name.starts_with(base)) continue;
-    const std::string rest(name.begin() + static_cast<std::ptrdiff_t>(base.size()), name.end());
+    const std::string_view rest = std::string_view(name).substr(base.size());
     if (!rest.starts_with(kTemporaryMark)) continue;
-    const std::string_view digits = std::string_view(rest).substr(kTemporaryMark.size());
+    const std::string_view digits = rest.substr(kTemporaryMark.size());
     std::uint64_t pid = 0;
     const auto [end_of_number, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
     if (error != std::errc() || end_of_number != digits.data() + digits.size()) continue;
     if (pid == self || running(pid)) continue;
-    std::error_code ignored;
-    if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+    RemoveRegularFile(folder + name);
   }
 }
 

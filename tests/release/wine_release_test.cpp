@@ -195,7 +195,10 @@ TEST(WindowsRelease, KorluSavesThroughTheOptionsMenuAsLinuxDoes) {
 }
 
 // draxil: Ctrl+P opens the punch scan (its announcement, here a 2 kHz tone,
-// is heard), and Shift+Escape leaves with status 0.
+// is heard), and Shift+Escape leaves with status 0. The program folder's name
+// is outside every ANSI code page, so the tone is heard only if the folder's
+// name comes from the system and goes back to it intact (UTF-16 to UTF-8 and
+// back).
 constexpr const char* kDraxilSession = R"sh(
 "$1" "$2" &
 program=$!
@@ -214,8 +217,11 @@ TEST(WindowsRelease, DraxilOpensThePunchScanAndLeavesOnShiftEscape) {
   ReleaseCopy release({"punchscan.wav"});
   release.folder().AddTone("punchscan.wav", {.ms = 2000, .hz = 2000});
   const std::string recording = release.PathOf("played.raw");
+  TempFolder outside;
+  const std::string program_folder = outside.PathOf("Ringcall \u00dcbung \u0394 \u62f3");
+  fs::create_directory_symlink(release.folder().path(), program_folder);
   const ChildResult result =
-      RunSession(kDraxilSession, {release.PathOf("draxil.exe")},
+      RunSession(kDraxilSession, {program_folder + "/draxil.exe"},
                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording}, release.folder().path(), 300s);
   ASSERT_FALSE(result.timed_out) << result.out << result.err;
   EXPECT_EQ(Value(result.out, "status"), "0") << result.out << result.err;

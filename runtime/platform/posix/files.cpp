@@ -1,7 +1,8 @@
-// Reading and durably replacing files with POSIX calls: shared by the Linux
-// platform and the web platform (whose file system emulates them).
+// Reading, looking at and durably replacing files with POSIX calls: shared by
+// the Linux platform and the web platform (whose file system emulates them).
 #include "runtime/platform/posix/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -119,3 +120,34 @@ double ProcessorSeconds() {
 }
 
 }  // namespace ringcall::platform::posix
+
+namespace ringcall::platform {
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+void RemoveRegularFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+}
+
+}  // namespace ringcall::platform

@@ -1,12 +1,15 @@
 // The platform layer on Linux and other POSIX systems.
 #include <SDL.h>
 
+#include <filesystem>
+
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix/files.h"
 
 namespace ringcall::platform {
 
 const char kPathSeparator = '/';
+const char* const kFolderEnds = "/";
 
 // SDL mixes on an audio thread of its own, and 256 frames (5.3 ms at 48 kHz)
 // keep a key's sound close to the key.

@@ -25,6 +25,7 @@ void ringcall_files_written();
 namespace ringcall::platform {
 
 const char kPathSeparator = '/';
+const char* const kFolderEnds = "/";
 
 // In a browser SDL's blocks are made on the page's main thread between the
 // page's other work: at 256 frames some come after their playback time, a

@@ -13,23 +13,43 @@
 
 #include "runtime/platform/platform.h"
 #include "runtime/platform/stale_temporaries.h"
+#include "runtime/platform/windows/wide.h"
 
 namespace ringcall::platform {
 
+namespace windows {
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(n, 0)), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace windows
+
+using windows::Narrow;
+using windows::Wide;
+
 const char kPathSeparator = '\\';
+const char* const kFolderEnds = "\\/:";
 
 // SDL mixes on an audio thread of its own, and 256 frames (5.3 ms at 48 kHz)
 // keep a key's sound close to the key.
 const PlatformTraits kTraits{.default_period_frames = 256, .decode_sounds_ahead = false};
 
 namespace {
-
-std::wstring Wide(std::string_view utf8) { return FilePath(utf8).wstring(); }
-
-std::string Narrow(const std::wstring& wide) {
-  const std::u8string utf8 = std::filesystem::path(wide).u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
 
 // The system's own words for an error code, on one line.
 std::string SystemErrorText(DWORD code) {
@@ -111,9 +131,13 @@ std::string ExecutableFolder() {
     }
     path.resize(path.size() * 2);
   }
-  std::error_code ec;
-  const std::filesystem::path here = std::filesystem::current_path(ec);
-  return ec ? std::string(".") : Narrow(here.wstring());
+  const DWORD need = GetCurrentDirectoryW(0, nullptr);
+  if (need > 0) {
+    std::wstring here(need, L'\0');
+    const DWORD n = GetCurrentDirectoryW(need, here.data());
+    if (n > 0 && n < need) return Narrow(here.substr(0, n));
+  }
+  return ".";
 }
 
 void PrepareProcess() {
@@ -134,6 +158,35 @@ void PrepareProcess() {
 }
 
 std::FILE* OpenForReading(const std::string& path) { return _wfopen(Wide(path).c_str(), L"rb"); }
+
+bool Exists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::wstring pattern = Wide(folder);
+  if (!folder.empty() && std::string_view(kFolderEnds).find(folder.back()) == std::string_view::npos) pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+void RemoveRegularFile(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileW(wide.c_str());
+}
 
 int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes) {
   bytes.clear();

@@ -6,8 +6,8 @@
 
 #include <csignal>
 
-#include "runtime/platform/platform.h"
 #include "runtime/platform/reports.h"
+#include "runtime/platform/windows/wide.h"
 
 namespace ringcall {
 
@@ -16,7 +16,7 @@ namespace {
 volatile std::sig_atomic_t g_end_requested = 0;
 void OnEndSignal(int) { g_end_requested = 1; }
 
-std::wstring Wide(const std::string& utf8) { return platform::FilePath(utf8).wstring(); }
+using platform::windows::Wide;
 
 // The words before the line: the caption of the box.
 std::string ReportCaption(const std::string& program, bool failure) {
