@@ -3,11 +3,14 @@
 #   build-web/ringcall-<version>-web/      the folder any static web server serves
 #   build-web/ringcall-<version>-web.zip   the same folder, zipped
 # For each program P: P.js and P.wasm (its code), P.data and P.data.js (a data
-# package holding exactly P's sounds, mounted at /ringcall), P.html; the sound
-# output every program shares (ringcall-sound.js, ringcall-mixer-processor.js,
-# ringcall-mixer.wasm); the start page index.html, guide.html, ringcall.js and
-# ringcall.css; and what makes it an app (web/make_pages.py): the manifest, its
-# icons, the service worker sw.js, app.js, storage.js, and save_check.js/.wasm
+# package holding exactly P's sounds, mounted at /ringcall), P.wasm.gz and
+# P.data.gz (the same code and package gzipped: what a browser that can gunzip
+# fetches, so that a first visit downloads about half as much even from a
+# server that does not compress), P.html; the sound output every program
+# shares (ringcall-sound.js, ringcall-mixer-processor.js, ringcall-mixer.wasm);
+# the start page index.html, guide.html, ringcall.js and ringcall.css; and what
+# makes it an app (web/make_pages.py): the manifest, its icons, the service
+# worker sw.js, app.js, storage.js, and save_check.js/.wasm
 # (the save file check).
 #
 #   tools/build-web.sh [--build DIR] [--pack DIR] [--bench]
@@ -75,6 +78,10 @@ for program in korlu vennor draxil korlusounds duophon; do
     cat "$build/packager.log" >&2
     exit 1
   }
+  # -n: no name or time in the header, so the same build gives the same bytes.
+  for file in "$program.data" "$program.wasm"; do
+    gzip -9 -n -c "$out/$file" >"$out/$file.gz"
+  done
 done
 
 # The sound output on the browser's audio thread: the mixer's module, the

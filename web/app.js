@@ -52,8 +52,13 @@
 
   // Once a program has started, its files are kept for offline play; the
   // worker fetches those the page loaded before it controlled the page.
-  function keepForOffline(program) {
-    if (worker) worker.ready.then((registration) => registration.active.postMessage({ type: 'keep', program }));
+  // `plain`: the page loaded the program's plain code and data package (the
+  // browser cannot gunzip, or the gzipped files could not be had), which are
+  // then kept too.
+  function keepForOffline(program, plain) {
+    if (worker) {
+      worker.ready.then((registration) => registration.active.postMessage({ type: 'keep', program, plain }));
+    }
   }
 
   async function announceNewVersion() {

@@ -85,6 +85,65 @@
     });
   }
 
+  // ---- The code and the data package, gzipped ----------------------------
+  // Where the browser can gunzip (DecompressionStream), the program's code and
+  // data package are fetched as P.wasm.gz and P.data.gz, both at once, and
+  // handed to the emscripten loader gunzipped: about half the bytes of the
+  // plain files, from any static server. A server that itself sends the .gz
+  // with Content-Encoding: gzip has the browser gunzip it already: bytes that
+  // do not start as gzip does are used as they came. Where a .gz cannot be
+  // had, the loader fetches the plain file itself, as in a browser that
+  // cannot gunzip.
+  const canGunzip = typeof DecompressionStream === 'function';
+
+  // Fetches `file`.gz, telling `progress(read, total)` the bytes read as they
+  // come (total 0: not known); resolves to the file's bytes, gunzipped, as an
+  // ArrayBuffer.
+  async function fetchGunzipped(file, progress) {
+    const response = await fetch(file + '.gz');
+    if (!response.ok) throw new Error(file + '.gz: ' + response.status + ' ' + response.statusText);
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    const reader = response.body.getReader();
+    const chunks = [];
+    let read = 0;
+    progress(read, total);
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      read += value.length;
+      progress(read, total);
+    }
+    const bytes = new Uint8Array(read);
+    read = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, read);
+      read += chunk.length;
+    }
+    if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes.buffer;
+    return new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+  }
+
+  // The program's data package and code, fetched gzipped at once: two
+  // promises, each of the bytes or null where the .gz could not be had. The
+  // loading status counts the bytes read of both, once both sizes are known.
+  function fetchCompressed(onPercent) {
+    const read = [0, 0];
+    const total = [0, 0];
+    const progress = (i) => (bytes, size) => {
+      read[i] = bytes;
+      total[i] = size;
+      if (total[0] && total[1]) {
+        onPercent(Math.min(100, 10 * Math.floor((10 * (read[0] + read[1])) / (total[0] + total[1]))));
+      }
+    };
+    return [program + '.data', program + '.wasm'].map((file, i) =>
+      fetchGunzipped(file, progress(i)).catch((e) => {
+        console.warn('Loading the plain ' + file + ' instead: ' + e.message);
+        return null;
+      }));
+  }
+
   function programEnded(statusCode) {
     if (!running) return;
     running = false;
@@ -123,6 +182,16 @@
   async function start() {
     // The sound is opened first, while the click still counts as the player's.
     const sound = openSound();
+    let loaded = false;
+    let percentShown = 0;
+    const showPercent = (percent) => {
+      if (loaded || percent <= percentShown) return;
+      percentShown = percent;
+      setStatus('Loading sounds, ' + percent + ' percent');
+    };
+    const [packageBytes, codeBytes] = canGunzip ? fetchCompressed(showPercent) : [null, null];
+    // Whether the plain code or data package was loaded (for offline play).
+    let plain = !canGunzip;
     running = true;
     alertRegion.textContent = '';
     ended.hidden = true;
@@ -133,7 +202,6 @@
     setStatus('Loading sounds, 0 percent');
     await storage.prepare();
 
-    let loaded = false;
     const Module = {
       canvas: byId('canvas'),
       noInitialRun: false,
@@ -148,7 +216,7 @@
       setStatus(text) {
         if (loaded || !text) return;
         const percent = percentOf(text);
-        if (percent !== null) setStatus('Loading sounds, ' + percent + ' percent');
+        if (percent !== null) showPercent(percent);
       },
       monitorRunDependencies(left) {
         if (left === 0 && !loaded) setStatus('Loading sounds, 100 percent');
@@ -158,7 +226,7 @@
         page.dataset.state = 'running';
         setStatus(program + ' is running.');
         if (document.activeElement !== app) app.focus();
-        window.RingcallApp.keepForOffline(program);
+        window.RingcallApp.keepForOffline(program, plain);
       },
       ringcallReport: report,
       ringcallFilesWritten() {
@@ -180,6 +248,39 @@
         console.warn(text);
       },
     };
+    if (canGunzip) {
+      // The data package's loader (P.data.js) asks for the package as it
+      // runs, and takes it only then: it is fetched before the loader is added.
+      const data = await packageBytes;
+      if (data) {
+        Module.getPreloadedPackage = (name, size) => {
+          if (name !== program + '.data' || data.byteLength !== size) {
+            plain = true;
+            return null;
+          }
+          return data;
+        };
+      } else {
+        plain = true;
+      }
+      // The code is compiled once it is here, while the program's script loads.
+      Module.instantiateWasm = (imports, receiveInstance) => {
+        codeBytes.then((code) => {
+          if (code) return code;
+          plain = true;
+          return fetch(program + '.wasm').then((response) => {
+            if (!response.ok) throw new Error(program + '.wasm: ' + response.status + ' ' + response.statusText);
+            return response.arrayBuffer();
+          });
+        }).then((code) => WebAssembly.instantiate(code, imports))
+          .then((result) => receiveInstance(result.instance, result.module))
+          .catch((e) => {
+            report('failure', 'Could not load ' + program + '\'s code (' + e.message + ').');
+            programEnded(1);
+          });
+        return {};
+      };
+    }
     window.Module = Module;
     addScript(program + '.data.js')
       .then(() => addScript(program + '.js'))

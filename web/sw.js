@@ -2,7 +2,11 @@
 // plays offline. make_pages.py writes this file into the release with RELEASE
 // filled in: the version, the build (a hash of every file below) and, in
 // groups, each file with its SHA-256 hash: "shell" (the pages every program
-// needs) and one group per program (its page, code and data package).
+// needs), one group per program (its page, and its code and data package as
+// the page fetches them where the browser can gunzip: P.wasm.gz, P.data.gz),
+// and per program "P-plain" (P.wasm and P.data, which a browser without
+// DecompressionStream fetches instead: kept only where a page loaded them, so
+// that no other browser downloads a program twice).
 //
 // One cache per build, "ringcall-BUILD". A file goes into it only when its
 // bytes have the listed hash, so a cache never holds two releases' files: the
@@ -20,7 +24,9 @@
 //              kept}: `updated` while a page has not yet said that a new
 //              version was loaded, `kept` the programs wholly in the cache
 //   announced  a page has said it: `updated` is false from now on
-//   keep       {program}: fetches what is missing of that program's files
+//   keep       {program, plain}: fetches what is missing of that program's
+//              group, and of its plain group where `plain` (the page loaded
+//              the plain code and data package)
 'use strict';
 
 const RELEASE = @RELEASE@;
@@ -100,6 +106,11 @@ self.addEventListener('install', (event) => {
         if (file) groups.add(groupOf.get(file));
       }
     }
+    // A program's plain files are carried over only where its pages need
+    // them: a browser that can gunzip (here as on its pages) loads the .gz.
+    if (typeof DecompressionStream === 'function') {
+      for (const group of groups) if (group.endsWith('-plain')) groups.delete(group);
+    }
     for (const group of groups) await keepGroup(cache, group);
     if (older.length > 0) await cache.put(urlOf(UPDATED), new Response(RELEASE.version));
   })());
@@ -140,8 +151,9 @@ self.addEventListener('message', (event) => {
       });
     } else if (message.type === 'announced') {
       await cache.delete(urlOf(UPDATED));
-    } else if (message.type === 'keep' && groupOf.get(`${message.program}.wasm`) === message.program) {
+    } else if (message.type === 'keep' && groupOf.get(`${message.program}.html`) === message.program) {
       await keepGroup(cache, message.program).catch(() => {});
+      if (message.plain) await keepGroup(cache, `${message.program}-plain`).catch(() => {});
     }
   })());
 });

@@ -35,7 +35,14 @@ HEAD_LINKS = (
 SHELL = ["index.html", "guide.html", "ringcall.js", "ringcall.css", "app.js", "storage.js",
          "manifest.webmanifest", *ICONS, "save_check.js", "save_check.wasm",
          "ringcall-sound.js", "ringcall-mixer-processor.js", "ringcall-mixer.wasm"]
-PROGRAM_FILES = ["{}.html", "{}.js", "{}.wasm", "{}.data", "{}.data.js"]
+# A program's page, code and data package: the code and the package gzipped,
+# as the page fetches them where the browser can gunzip (every browser of
+# the last years). The plain code and package, which a browser without
+# DecompressionStream fetches instead, are a group of their own,
+# "PROGRAM-plain": kept only where the page loaded them, so that no other
+# browser downloads a program twice.
+PROGRAM_FILES = ["{}.html", "{}.js", "{}.wasm.gz", "{}.data.gz", "{}.data.js"]
+PLAIN_FILES = ["{}.wasm", "{}.data"]
 
 
 def png(size, colour_at):
@@ -104,7 +111,9 @@ def write(out: Path, version, programs, purpose):
                                               encoding="utf-8")
 
     groups = {"shell": SHELL}
-    groups.update({name: [f.format(name) for f in PROGRAM_FILES] for name in programs})
+    for name in programs:
+        groups[name] = [f.format(name) for f in PROGRAM_FILES]
+        groups[f"{name}-plain"] = [f.format(name) for f in PLAIN_FILES]
     listed = {group: {f: sha256(out / f) for f in files} for group, files in groups.items()}
     build = hashlib.sha256(json.dumps(listed, sort_keys=True).encode()).hexdigest()[:16]
     release = {"version": version, "build": build, "groups": listed}

@@ -36,9 +36,17 @@
 //                its audio thread rendered (OUT_DIR/rendered.raw, the same)
 //   fallback     duophon with the page's AudioWorklet taken away: it still
 //                plays, and the page says why sound may come late
+//   transfer     korlu started from a server that sends files as they are
+//                (served=gz, the default), one that sends the .gz files with
+//                Content-Encoding: gzip (served=encoded), or one without the
+//                .gz files (served=no-gz): the code and data package files
+//                fetched (by the page, and by its service worker keeping
+//                korlu), its first sound, the loading percents shown, and
+//                whether the browser can gunzip
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { serve } from './serve.mjs';
 import { launch, silentGaps, startPulse } from './browser.mjs';
 
@@ -247,8 +255,12 @@ function repackage(program, { drop = null, tones = {}, probes = {} }) {
   execFileSync('python3', [options.packager ?? '/usr/share/emscripten/tools/file_packager.py', `${program}.data`,
     '--preload', 'sounds@/ringcall', `--js-output=${program}.data.js`, '--no-heap-copy'],
   { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
+  // And gzipped, as the page fetches it where the browser can gunzip.
+  fs.writeFileSync(path.join(work, `${program}.data.gz`),
+    zlib.gzipSync(fs.readFileSync(path.join(work, `${program}.data`)), { level: 9 }));
   return {
     [`${program}.data`]: path.join(work, `${program}.data`),
+    [`${program}.data.gz`]: path.join(work, `${program}.data.gz`),
     [`${program}.data.js`]: path.join(work, `${program}.data.js`),
   };
 }
@@ -268,8 +280,19 @@ const PROBE_SECONDS = 1.5;
 const PROBES = { 'first-sound': { 'bell.wav': PROBE_SECONDS } };
 const PACKAGED = { missing: 'korlu', draxil: 'draxil', 'first-sound': 'duophon' };
 
+// How the transfer session's server offers korlu's gzipped code and data
+// package (served=NAME).
+const noFile = path.join(outDir, 'no-such-file');
+const SERVED = {
+  gz: {},
+  encoded: { gzEncoded: true },
+  'no-gz': { overrides: { 'korlu.data.gz': noFile, 'korlu.wasm.gz': noFile } },
+};
+const served = session === 'transfer' ? SERVED[options.served ?? 'gz'] : null;
+if (session === 'transfer' && !served) throw new Error(`no way of serving ${options.served}`);
+
 const engine = options.engine ?? 'chromium';
-const server = await serve(release, {
+const server = await serve(release, served ?? {
   overrides: PACKAGED[session]
     ? repackage(PACKAGED[session], { drop: options.drop, tones: TONES[session], probes: PROBES[session] })
     : {},
@@ -626,6 +649,35 @@ const sessions = {
     let peak = 0;
     for (const v of samples) peak = Math.max(peak, Math.abs(v));
     say('peak', peak);
+  },
+
+  async transfer() {
+    const tab = await programPage('korlu');
+    say('gunzip', await tab.evaluate(() => (typeof DecompressionStream === 'function' ? 1 : 0)));
+    await tab.evaluate(() => {
+      window.ringcallTestStatus = [];
+      const status = document.getElementById('status');
+      new MutationObserver(() => window.ringcallTestStatus.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    await start(tab);
+    // Polled from here: in Firefox over BiDi a page-side wait for the first
+    // sound can time out while the page plays.
+    const heard = () => tab.evaluate(() => {
+      const stats = window.Module.ringcallAudioStats && window.Module.ringcallAudioStats();
+      return (stats && stats.firstSoundMs !== null && stats.firstSoundMs !== undefined) ||
+        document.body.dataset.state === 'ended';
+    });
+    for (const end = Date.now() + 60000; !(await heard());) {
+      if (Date.now() > end) throw new Error('no first sound within 60 s');
+      await sleep(100);
+    }
+    const code = /^korlu\.(wasm|data)(\.gz)?$/;
+    say('fetched', [...new Set(server.requests.filter((n) => code.test(n)))].sort().join(' '));
+    say('state', await tab.evaluate(() => document.body.dataset.state));
+    say('alert', await tab.evaluate(() => document.getElementById('alert').textContent));
+    say('percents', (await tab.evaluate(() => window.ringcallTestStatus))
+      .map((t) => /^Loading sounds, (\d+) percent$/.exec(t)?.[1]).filter((p) => p !== undefined).join(' '));
   },
 
   async gaps() {

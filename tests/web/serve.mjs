@@ -11,6 +11,11 @@
 // keeps open, so that nothing more reaches the folder afterwards.
 // `gzip: true` sends each file gzipped to a browser that accepts it, as many
 // web servers do (for measurements of what a visit downloads).
+// `gzEncoded: true` sends the gzipped files of the release (P.wasm.gz,
+// P.data.gz) as some servers are set up to: as they are, with
+// Content-Encoding: gzip and the type of the file inside, so that the browser
+// gunzips them itself. Otherwise a .gz is sent as application/gzip.
+// The returned `requests` lists the name of every file asked for, in order.
 // From the shell: `node serve.mjs DIR [PORT]` serves DIR until interrupted.
 import http from 'node:http';
 import fs from 'node:fs';
@@ -28,6 +33,7 @@ const TYPES = {
   '.json': 'application/json',
   '.webmanifest': 'application/manifest+json',
   '.zip': 'application/zip',
+  '.gz': 'application/gzip',
   '.png': 'image/png',
   '.svg': 'image/svg+xml',
   '.txt': 'text/plain; charset=utf-8',
@@ -53,13 +59,15 @@ export function resolveInside(root, urlPath) {
   return full;
 }
 
-export function serve(root, { port = 0, overrides = {}, host = '127.0.0.1', gzip = false } = {}) {
+export function serve(root, { port = 0, overrides = {}, host = '127.0.0.1', gzip = false, gzEncoded = false } = {}) {
+  const requests = [];
   const server = http.createServer((req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       res.writeHead(405).end();
       return;
     }
     const name = decodeURIComponent(req.url.split('?')[0]).replace(/^\/+/, '');
+    requests.push(name);
     const file = overrides[name] ?? resolveInside(root, req.url);
     if (!file) {
       res.writeHead(403).end();
@@ -81,10 +89,12 @@ export function serve(root, { port = 0, overrides = {}, host = '127.0.0.1', gzip
         res.end(req.method === 'HEAD' ? undefined : body);
         return;
       }
+      const encoded = gzEncoded && name.endsWith('.gz');
       res.writeHead(200, {
-        'Content-Type': contentType(file),
+        'Content-Type': contentType(encoded ? name.slice(0, -3) : file),
         'Content-Length': st.size,
         'Cache-Control': 'no-store',
+        ...(encoded ? { 'Content-Encoding': 'gzip' } : {}),
       });
       if (req.method === 'HEAD') {
         res.end();
@@ -99,6 +109,7 @@ export function serve(root, { port = 0, overrides = {}, host = '127.0.0.1', gzip
       const { port: bound } = server.address();
       resolve({
         url: `http://${host}:${bound}/`,
+        requests,
         close: () => new Promise((done) => {
           server.close(() => done());
           server.closeAllConnections();
