@@ -104,6 +104,19 @@ export async function startPulse(dir, rate = 48000) {
 
 // Stretches of at least 2 ms of exact silence, on both sides, between the
 // first and the last sound of a recording (interleaved stereo floats at `rate`).
+// Polls `fn` in the page from the driver's side, one call every 100 ms, until
+// it returns a value other than null, undefined or false, and returns that
+// value; throws naming `what` after `timeoutMs`. (In Firefox over WebDriver
+// BiDi a wait made inside the page can time out while the page plays.)
+export async function pollPage(tab, fn, timeoutMs, what) {
+  for (const end = Date.now() + timeoutMs; ;) {
+    const value = await tab.evaluate(fn);
+    if (value !== null && value !== undefined && value !== false) return value;
+    if (Date.now() > end) throw new Error(`no ${what} within ${timeoutMs / 1000} s`);
+    await sleep(100);
+  }
+}
+
 export function silentGaps(file, rate) {
   const bytes = fs.readFileSync(file);
   const x = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 8) * 2);

@@ -48,7 +48,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { serve } from './serve.mjs';
-import { launch, silentGaps, startPulse } from './browser.mjs';
+import { launch, pollPage, silentGaps, startPulse } from './browser.mjs';
 
 const [session, release, outDir, ...rest] = process.argv.slice(2);
 if (!session || !release || !outDir) {
@@ -661,17 +661,11 @@ const sessions = {
         .observe(status, { childList: true, characterData: true, subtree: true });
     });
     await start(tab);
-    // Polled from here: in Firefox over BiDi a page-side wait for the first
-    // sound can time out while the page plays.
-    const heard = () => tab.evaluate(() => {
+    await pollPage(tab, () => {
       const stats = window.Module.ringcallAudioStats && window.Module.ringcallAudioStats();
       return (stats && stats.firstSoundMs !== null && stats.firstSoundMs !== undefined) ||
         document.body.dataset.state === 'ended';
-    });
-    for (const end = Date.now() + 60000; !(await heard());) {
-      if (Date.now() > end) throw new Error('no first sound within 60 s');
-      await sleep(100);
-    }
+    }, 60000, 'first sound');
     const code = /^korlu\.(wasm|data)(\.gz)?$/;
     say('fetched', [...new Set(server.requests.filter((n) => code.test(n)))].sort().join(' '));
     say('state', await tab.evaluate(() => document.body.dataset.state));

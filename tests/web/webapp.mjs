@@ -42,7 +42,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from './serve.mjs';
-import { launch, startPulse } from './browser.mjs';
+import { launch, pollPage, startPulse } from './browser.mjs';
 
 const [session, release, outDir, ...rest] = process.argv.slice(2);
 if (!session || !release || !outDir) {
@@ -123,15 +123,11 @@ async function needWorker(tab) {
 }
 
 // From Start to the first block of sound the page made, in ms.
-// Polled from here: in Firefox over BiDi a page-side wait for the first
-// sound timed out while the page played.
 async function startToSound(tab) {
-  const first = () => tab.evaluate(() => window.Module.ringcallAudioStats && window.Module.ringcallAudioStats().firstSoundMs);
-  for (const end = Date.now() + 60000; (await first()) === null || (await first()) === undefined;) {
-    if (Date.now() > end) throw new Error('no first sound within 60 s');
-    await sleep(100);
-  }
-  return tab.evaluate(() => Math.round(window.Module.ringcallAudioStats().firstSoundMs - window.ringcallTestStartMs));
+  return pollPage(tab, () => {
+    const first = window.Module.ringcallAudioStats && window.Module.ringcallAudioStats().firstSoundMs;
+    return first === null || first === undefined ? null : Math.round(first - window.ringcallTestStartMs);
+  }, 60000, 'first sound');
 }
 
 const notices = (tab) => tab.evaluate(() =>

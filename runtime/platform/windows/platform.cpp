@@ -159,12 +159,20 @@ void PrepareProcess() {
 
 std::FILE* OpenForReading(const std::string& path) { return _wfopen(Wide(path).c_str(), L"rb"); }
 
-bool Exists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+namespace {
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+// What the system says `path` is; INVALID_FILE_ATTRIBUTES where nothing is there.
+DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool IsFolderAttribute(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+}  // namespace
+
+bool Exists(const std::string& path) { return AttributesOf(Wide(path)) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const std::string& path) { return IsFolderAttribute(AttributesOf(Wide(path))); }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
@@ -184,8 +192,8 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 
 void RemoveRegularFile(const std::string& path) {
   const std::wstring wide = Wide(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileW(wide.c_str());
+  const DWORD attributes = AttributesOf(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES && !IsFolderAttribute(attributes)) DeleteFileW(wide.c_str());
 }
 
 int ReadFileStart(const std::string& path, std::size_t limit, std::string& bytes) {
