@@ -219,7 +219,7 @@
         if (percent !== null) showPercent(percent);
       },
       monitorRunDependencies(left) {
-        if (left === 0 && !loaded) setStatus('Loading sounds, 100 percent');
+        if (left === 0) showPercent(100);
       },
       onRuntimeInitialized() {
         loaded = true;
