@@ -102,8 +102,6 @@ export async function startPulse(dir, rate = 48000) {
   };
 }
 
-// Stretches of at least 2 ms of exact silence, on both sides, between the
-// first and the last sound of a recording (interleaved stereo floats at `rate`).
 // Polls `fn` in the page from the driver's side, one call every 100 ms, until
 // it returns a value other than null, undefined or false, and returns that
 // value; throws naming `what` after `timeoutMs`. (In Firefox over WebDriver
@@ -117,6 +115,10 @@ export async function pollPage(tab, fn, timeoutMs, what) {
   }
 }
 
+// Stretches of at least 2 ms of exact silence, on both sides, between the
+// first and the last sound of a recording (interleaved stereo floats at `rate`).
+// The audio worklet's output is never exact silence (it keeps a floor far
+// below hearing), so at a float sound card these are what the way there put in.
 export function silentGaps(file, rate) {
   const bytes = fs.readFileSync(file);
   const x = new Float32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.byteLength / 8) * 2);

@@ -230,7 +230,7 @@ TEST_P(WebRelease, KorluRoundHasNoGapInTheSound) {
 // first, which is loud, to its last: nothing was skipped or left out. At the
 // sound card (a PulseAudio null sink at that rate) the first sample heard is
 // the probe's first: nothing of its start was lost while the sound output
-// started. What the browser's own way to the card did after that (on this
+// started, nor when the first sound followed the silence before it. What the browser's own way to the card did after that (on this
 // machine, under load, it puts in silence and drops samples now and then) is
 // told of, not asserted: the gap test measures it.
 TEST_P(WebRelease, FirstSoundIsHeardFromItsFirstSampleAndNothingIsSkipped) {

@@ -19,10 +19,19 @@
 // worklet's scope has no timers, fetch or performance clock: everything here
 // runs in process() or in the port's messages, and nothing is allocated per
 // quantum but the rare messages back.
+//
+// The node's output is never exact silence: every sample carries kFloor, a
+// constant far below hearing (-120 dB) and below a 16-bit card's least step.
+// WebKitGTK passes exact silence to its sound server as gaps, and when the
+// first sound after them arrives it changes state, a stall that on a busy
+// machine lost up to a quarter of a second of that first sound at the card.
+// With the floor that change happens at once, while the program is still
+// starting. The capture and the `sounding` peak are the mixer's own samples.
 
 const kLoad = 1; // MixerChange::Kind::kLoad, kAddVoice is 0
 const kAddVoice = 0;
 const kSoundingPeak = 1e-4;
+const kFloor = 1e-6;
 const kCaptureFrames = 48000; // one message of captured sound a second or so
 const kCountsEvery = 128; // quanta between two messages of the counts, about 0.35 s
 
@@ -110,6 +119,8 @@ class RingcallMixerProcessor extends AudioWorkletProcessor {
     }
     if (!this.mixer) {
       ++this.unready;
+      left.fill(kFloor);
+      if (right) right.fill(kFloor);
       return true;
     }
     const frames = left.length;
@@ -123,8 +134,8 @@ class RingcallMixerProcessor extends AudioWorkletProcessor {
     for (let i = 0; i < frames; ++i) {
       const l = mixed[2 * i];
       const r = mixed[2 * i + 1];
-      left[i] = l;
-      if (right) right[i] = r;
+      left[i] = l + kFloor;
+      if (right) right[i] = r + kFloor;
       peak = Math.max(peak, Math.abs(l), Math.abs(r));
     }
     if (ended > 0) {
