@@ -38,10 +38,10 @@ done
 # pako, which gunzips the code and data packages where the browser cannot.
 pako=/usr/share/nodejs/pako/dist/pako_inflate.min.js
 pako_licence=/usr/share/doc/node-pako/copyright
-[ -f "$pako" ] && [ -f "$pako_licence" ] || {
+if [ ! -f "$pako" ] || [ ! -f "$pako_licence" ]; then
   echo "build-web: $pako or its licence is missing: the package node-pako (tools/setup-debian.sh installs it)" >&2
   exit 1
-}
+fi
 packager=$(dirname "$(readlink -f "$(command -v emcc)")")/tools/file_packager.py
 [ -f "$packager" ] || packager=/usr/share/emscripten/tools/file_packager.py
 [ -f "$packager" ] || { echo "build-web: emscripten's file_packager.py is missing" >&2; exit 1; }
