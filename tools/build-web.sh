@@ -2,13 +2,15 @@
 # Builds the web release on this Debian machine:
 #   build-web/ringcall-<version>-web/      the folder any static web server serves
 #   build-web/ringcall-<version>-web.zip   the same folder, zipped
-# For each program P: P.js and P.wasm (its code), P.data and P.data.js (a data
-# package holding exactly P's sounds, mounted at /ringcall), P.wasm.gz and
-# P.data.gz (the same code and package gzipped: what a browser that can gunzip
-# fetches, so that a first visit downloads about half as much even from a
-# server that does not compress), P.html; the sound output every program
-# shares (ringcall-sound.js, ringcall-mixer-processor.js, ringcall-mixer.wasm);
-# the start page index.html, guide.html, ringcall.js and ringcall.css; and what
+# For each program P: P.js and P.wasm.gz (its code), P.data.gz and P.data.js (a
+# data package holding exactly P's sounds, mounted at /ringcall), P.html. The
+# code and the package are there only gzipped: the page fetches them so and
+# gunzips them itself (web/gunzip.js), so that a visit downloads them
+# compressed from any server; a browser without DecompressionStream gunzips
+# them with pako (pako_inflate.min.js from Debian's node-pako, its licence
+# beside it). Then the sound output every program shares (ringcall-sound.js,
+# ringcall-mixer-processor.js, ringcall-mixer.wasm); the start page
+# index.html, guide.html, ringcall.js, gunzip.js and ringcall.css; and what
 # makes it an app (web/make_pages.py): the manifest, its icons, the service
 # worker sw.js, app.js, storage.js, and save_check.js/.wasm
 # (the save file check).
@@ -33,6 +35,13 @@ release_arguments "$0" "$root/build-web" "$@"
 for tool in emcmake emcc node zip; do
   command -v "$tool" >/dev/null || { echo "build-web: $tool is missing (tools/setup-debian.sh installs it)" >&2; exit 1; }
 done
+# pako, which gunzips the code and data packages where the browser cannot.
+pako=/usr/share/nodejs/pako/dist/pako_inflate.min.js
+pako_licence=/usr/share/doc/node-pako/copyright
+if [ ! -f "$pako" ] || [ ! -f "$pako_licence" ]; then
+  echo "build-web: $pako or its licence is missing: the package node-pako (tools/setup-debian.sh installs it)" >&2
+  exit 1
+fi
 packager=$(dirname "$(readlink -f "$(command -v emcc)")")/tools/file_packager.py
 [ -f "$packager" ] || packager=/usr/share/emscripten/tools/file_packager.py
 [ -f "$packager" ] || { echo "build-web: emscripten's file_packager.py is missing" >&2; exit 1; }
@@ -64,7 +73,7 @@ out=$build/$name
 rm -rf "$out" "$build/$name.zip"
 mkdir -p "$out"
 for program in korlu vennor draxil korlusounds duophon; do
-  cp "$bin/$program.js" "$bin/$program.wasm" "$out/"
+  cp "$bin/$program.js" "$out/"
   # The data package: exactly the program's sound list, at /ringcall, each
   # sound as the program finds it: "bell.wav", or else the pack's bell.ogg.
   files=()
@@ -78,11 +87,13 @@ for program in korlu vennor draxil korlusounds duophon; do
     cat "$build/packager.log" >&2
     exit 1
   }
-  # -n: no name or time in the header, so the same build gives the same bytes.
-  for file in "$program.data" "$program.wasm"; do
-    gzip -9 -n -c "$out/$file" >"$out/$file.gz"
-  done
+  # Only gzipped; -n: no name or time in the header, so the same build gives
+  # the same bytes.
+  gzip -9 -n "$out/$program.data"
+  gzip -9 -n -c "$bin/$program.wasm" >"$out/$program.wasm.gz"
 done
+cp "$pako" "$out/pako_inflate.min.js"
+cp "$pako_licence" "$out/pako_inflate.min.js.LICENSE.txt"
 
 # The sound output on the browser's audio thread: the mixer's module, the
 # processor that runs it, and the page's side that opens it.

@@ -26,6 +26,7 @@ packages=(
   desktop-file-utils                      # the install test checks the desktop entries with desktop-file-validate
   wine64                                  # the Windows release's tests
   emscripten                              # the web release: compiler, file packager (SDL2 is built from Debian's source)
+  node-pako                               # the web release: pako_inflate.min.js, which gunzips the code and sounds where a browser has no DecompressionStream
   python3-markdown                        # the web release: the player guide as HTML
   chromium                                # the web release's tests: a real browser, driven headless by puppeteer-core
   firefox-esr                             # the web tests in Gecko (Firefox), through puppeteer-core over WebDriver BiDi

@@ -52,12 +52,9 @@
 
   // Once a program has started, its files are kept for offline play; the
   // worker fetches those the page loaded before it controlled the page.
-  // `plain`: the page loaded the program's plain code and data package (the
-  // browser cannot gunzip, or the gzipped files could not be had), which are
-  // then kept too.
-  function keepForOffline(program, plain) {
+  function keepForOffline(program) {
     if (worker) {
-      worker.ready.then((registration) => registration.active.postMessage({ type: 'keep', program, plain }));
+      worker.ready.then((registration) => registration.active.postMessage({ type: 'keep', program }));
     }
   }
 

@@ -149,7 +149,7 @@ def main():
         values["SAVE_CONTROLS"] = fill(save_template, values) if save_file else ""
         (out / f"{name}.html").write_text(fill(program_template, values), encoding="utf-8")
 
-    for asset in ("ringcall.js", "ringcall.css", "app.js", "storage.js"):
+    for asset in ("ringcall.js", "gunzip.js", "ringcall.css", "app.js", "storage.js"):
         shutil.copyfile(here / asset, out / asset)
     # Last: the service worker lists every file written above, with its hash.
     webapp.write(out, version, PROGRAMS, purpose)

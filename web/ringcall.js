@@ -66,14 +66,6 @@
   }
 
   // ---- Running the program ---------------------------------------------
-  // The loader's "Downloading data... (loaded/total)" as a percent in steps of
-  // ten, so that a screen reader is not handed a new number every moment.
-  function percentOf(text) {
-    const m = /\((\d+)\/(\d+)\)/.exec(text || '');
-    if (!m || Number(m[2]) === 0) return null;
-    return 10 * Math.floor((10 * Number(m[1])) / Number(m[2]));
-  }
-
   function addScript(src) {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
@@ -85,47 +77,13 @@
     });
   }
 
-  // ---- The code and the data package, gzipped ----------------------------
-  // Where the browser can gunzip (DecompressionStream), the program's code and
-  // data package are fetched as P.wasm.gz and P.data.gz, both at once, and
-  // handed to the emscripten loader gunzipped: about half the bytes of the
-  // plain files, from any static server. A server that itself sends the .gz
-  // with Content-Encoding: gzip has the browser gunzip it already: bytes that
-  // do not start as gzip does are used as they came. Where a .gz cannot be
-  // had, the loader fetches the plain file itself, as in a browser that
-  // cannot gunzip.
-  const canGunzip = typeof DecompressionStream === 'function';
+  // ---- The code and the data package -------------------------------------
+  // The program's code and data package are fetched gzipped (P.wasm.gz,
+  // P.data.gz), both at once, gunzipped by gunzip.js, and handed to the
+  // emscripten loader (Module.getPreloadedPackage, Module.instantiateWasm),
+  // which then fetches neither itself.
 
-  // Fetches `file`.gz, telling `progress(read, total)` the bytes read as they
-  // come (total 0: not known); resolves to the file's bytes, gunzipped, as an
-  // ArrayBuffer.
-  async function fetchGunzipped(file, progress) {
-    const response = await fetch(file + '.gz');
-    if (!response.ok) throw new Error(file + '.gz: ' + response.status + ' ' + response.statusText);
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    const reader = response.body.getReader();
-    const chunks = [];
-    let read = 0;
-    progress(read, total);
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      read += value.length;
-      progress(read, total);
-    }
-    const bytes = new Uint8Array(read);
-    read = 0;
-    for (const chunk of chunks) {
-      bytes.set(chunk, read);
-      read += chunk.length;
-    }
-    if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes.buffer;
-    return new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
-  }
-
-  // The program's data package and code, fetched gzipped at once: two
-  // promises, each of the bytes or null where the .gz could not be had. The
+  // The program's data package and code: two promises of their bytes. The
   // loading status counts the bytes read of both, once both sizes are known.
   function fetchCompressed(onPercent) {
     const read = [0, 0];
@@ -137,11 +95,7 @@
         onPercent(Math.min(100, 10 * Math.floor((10 * (read[0] + read[1])) / (total[0] + total[1]))));
       }
     };
-    return [program + '.data', program + '.wasm'].map((file, i) =>
-      fetchGunzipped(file, progress(i)).catch((e) => {
-        console.warn('Loading the plain ' + file + ' instead: ' + e.message);
-        return null;
-      }));
+    return [program + '.data', program + '.wasm'].map((file, i) => window.RingcallGunzip.fetch(file, progress(i)));
   }
 
   function programEnded(statusCode) {
@@ -153,6 +107,21 @@
     setStatus(endedWords.textContent);
     page.dataset.state = 'ended';
     again.focus();
+  }
+
+  // A failure while the program loads: said, and the program ended. Only the
+  // first is said: the program has ended by the next.
+  function loadFailed(words) {
+    if (!running) return;
+    report('failure', words);
+    programEnded(1);
+  }
+
+  // `what` (a file, and the server's answer where there was one) could not be
+  // loaded; offline, that is because the program was never kept for offline play.
+  function couldNotLoad(what) {
+    loadFailed('Could not load ' + what + (navigator.onLine ? '.' : ': this computer is offline, ' +
+      'and a program is kept for offline play only once it has been started online.'));
   }
 
   // ---- Sound -------------------------------------------------------------
@@ -189,9 +158,10 @@
       percentShown = percent;
       setStatus('Loading sounds, ' + percent + ' percent');
     };
-    const [packageBytes, codeBytes] = canGunzip ? fetchCompressed(showPercent) : [null, null];
-    // Whether the plain code or data package was loaded (for offline play).
-    let plain = !canGunzip;
+    const [packageBytes, codeBytes] = fetchCompressed(showPercent);
+    // The first of the two that cannot be had ends the program at once.
+    packageBytes.catch((e) => couldNotLoad(e.message));
+    codeBytes.catch((e) => couldNotLoad(e.message));
     running = true;
     alertRegion.textContent = '';
     ended.hidden = true;
@@ -213,11 +183,6 @@
           Module.removeRunDependency('ringcall-sound');
         });
       }],
-      setStatus(text) {
-        if (loaded || !text) return;
-        const percent = percentOf(text);
-        if (percent !== null) showPercent(percent);
-      },
       monitorRunDependencies(left) {
         if (left === 0) showPercent(100);
       },
@@ -226,7 +191,7 @@
         page.dataset.state = 'running';
         setStatus(program + ' is running.');
         if (document.activeElement !== app) app.focus();
-        window.RingcallApp.keepForOffline(program, plain);
+        window.RingcallApp.keepForOffline(program);
       },
       ringcallReport: report,
       ringcallFilesWritten() {
@@ -248,47 +213,31 @@
         console.warn(text);
       },
     };
-    if (canGunzip) {
-      // The data package's loader (P.data.js) asks for the package as it
-      // runs, and takes it only then: it is fetched before the loader is added.
-      const data = await packageBytes;
-      if (data) {
-        Module.getPreloadedPackage = (name, size) => {
-          if (name !== program + '.data' || data.byteLength !== size) {
-            plain = true;
-            return null;
-          }
-          return data;
-        };
-      } else {
-        plain = true;
-      }
-      // The code is compiled once it is here, while the program's script loads.
-      Module.instantiateWasm = (imports, receiveInstance) => {
-        codeBytes.then((code) => {
-          if (code) return code;
-          plain = true;
-          return fetch(program + '.wasm').then((response) => {
-            if (!response.ok) throw new Error(program + '.wasm: ' + response.status + ' ' + response.statusText);
-            return response.arrayBuffer();
-          });
-        }).then((code) => WebAssembly.instantiate(code, imports))
-          .then((result) => receiveInstance(result.instance, result.module))
-          .catch((e) => {
-            report('failure', 'Could not load ' + program + '\'s code (' + e.message + ').');
-            programEnded(1);
-          });
-        return {};
-      };
-    }
+    // The data package's loader (P.data.js) asks for the package as it runs,
+    // and takes it only then: it is here before the loader is added.
+    const data = await packageBytes.catch(() => null);
+    // Either file's failure has been said, and the program ended.
+    if (!running) return;
+    Module.getPreloadedPackage = (name, size) => {
+      if (name === program + '.data' && data.byteLength === size) return data;
+      // Another build's package: without it the loader would fetch a plain
+      // package, which no release holds.
+      loadFailed('Could not load ' + program + '.data.gz: it is not the package that ' + program +
+        '.data.js lists. Reload the page.');
+      throw new Error(program + '.data.gz does not match ' + program + '.data.js');
+    };
+    // The code is compiled once it is here, while the program's script loads
+    // (a failure to fetch it has been said already).
+    Module.instantiateWasm = (imports, receiveInstance) => {
+      codeBytes.then((code) => WebAssembly.instantiate(code, imports)
+        .then((result) => receiveInstance(result.instance, result.module))
+        .catch((e) => loadFailed('Could not start ' + program + '\'s code (' + e.message + ').')), () => {});
+      return {};
+    };
     window.Module = Module;
     addScript(program + '.data.js')
       .then(() => addScript(program + '.js'))
-      .catch((e) => {
-        report('failure', 'Could not load ' + e.message + (navigator.onLine ? '.' : ': this computer is offline, ' +
-          'and a program is kept for offline play only once it has been started online.'));
-        programEnded(1);
-      });
+      .catch((e) => couldNotLoad(e.message));
   }
 
   startButton.addEventListener('click', start);

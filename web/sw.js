@@ -2,11 +2,10 @@
 // plays offline. make_pages.py writes this file into the release with RELEASE
 // filled in: the version, the build (a hash of every file below) and, in
 // groups, each file with its SHA-256 hash: "shell" (the pages every program
-// needs), one group per program (its page, and its code and data package as
-// the page fetches them where the browser can gunzip: P.wasm.gz, P.data.gz),
-// and per program "P-plain" (P.wasm and P.data, which a browser without
-// DecompressionStream fetches instead: kept only where a page loaded them, so
-// that no other browser downloads a program twice).
+// needs), one group per program (its page, and its code and data package,
+// gzipped: P.wasm.gz, P.data.gz), and "pako" (pako_inflate.min.js, which
+// gunzips them in a browser without DecompressionStream: kept only in such a
+// browser, so that no other downloads it).
 //
 // One cache per build, "ringcall-BUILD". A file goes into it only when its
 // bytes have the listed hash, so a cache never holds two releases' files: the
@@ -14,7 +13,7 @@
 // shell is cached when the worker is installed, a program's files when the
 // program is first started (as the page fetches them, and again on the page's
 // "keep" message, for a start before this worker controlled the page).
-// A new build's worker, when installed, fetches the shell and every program
+// A new build's worker, when installed, fetches the shell and every group
 // the cache before it held; only once all are in does it take over (when no
 // page of the old one is open any more, so that no page runs on a mix), and
 // the old cache is deleted as a whole.
@@ -24,9 +23,8 @@
 //              kept}: `updated` while a page has not yet said that a new
 //              version was loaded, `kept` the programs wholly in the cache
 //   announced  a page has said it: `updated` is false from now on
-//   keep       {program, plain}: fetches what is missing of that program's
-//              group, and of its plain group where `plain` (the page loaded
-//              the plain code and data package)
+//   keep       {program}: fetches what is missing of that program's group,
+//              and of pako's where this browser cannot gunzip by itself
 'use strict';
 
 const RELEASE = @RELEASE@;
@@ -106,11 +104,6 @@ self.addEventListener('install', (event) => {
         if (file) groups.add(groupOf.get(file));
       }
     }
-    // A program's plain files are carried over only where its pages need
-    // them: a browser that can gunzip (here as on its pages) loads the .gz.
-    if (typeof DecompressionStream === 'function') {
-      for (const group of groups) if (group.endsWith('-plain')) groups.delete(group);
-    }
     for (const group of groups) await keepGroup(cache, group);
     if (older.length > 0) await cache.put(urlOf(UPDATED), new Response(RELEASE.version));
   })());
@@ -153,7 +146,8 @@ self.addEventListener('message', (event) => {
       await cache.delete(urlOf(UPDATED));
     } else if (message.type === 'keep' && groupOf.get(`${message.program}.html`) === message.program) {
       await keepGroup(cache, message.program).catch(() => {});
-      if (message.plain) await keepGroup(cache, `${message.program}-plain`).catch(() => {});
+      // The worker's global has DecompressionStream where its pages have it.
+      if (typeof DecompressionStream !== 'function') await keepGroup(cache, 'pako').catch(() => {});
     }
   })());
 });

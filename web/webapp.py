@@ -32,17 +32,16 @@ HEAD_LINKS = (
 # program's own files are cached when it is first started. The sound output
 # (the page's script, the audio worklet's processor and its mixer module) is
 # every program's: without it offline play would have no sound.
-SHELL = ["index.html", "guide.html", "ringcall.js", "ringcall.css", "app.js", "storage.js",
+SHELL = ["index.html", "guide.html", "ringcall.js", "gunzip.js", "ringcall.css", "app.js", "storage.js",
          "manifest.webmanifest", *ICONS, "save_check.js", "save_check.wasm",
          "ringcall-sound.js", "ringcall-mixer-processor.js", "ringcall-mixer.wasm"]
 # A program's page, code and data package: the code and the package gzipped,
-# as the page fetches them where the browser can gunzip (every browser of
-# the last years). The plain code and package, which a browser without
-# DecompressionStream fetches instead, are a group of their own,
-# "PROGRAM-plain": kept only where the page loaded them, so that no other
-# browser downloads a program twice.
+# as the release holds them and the page fetches them.
 PROGRAM_FILES = ["{}.html", "{}.js", "{}.wasm.gz", "{}.data.gz", "{}.data.js"]
-PLAIN_FILES = ["{}.wasm", "{}.data"]
+# pako, which gunzips them in a browser without DecompressionStream: a group
+# of its own, kept only in such a browser, so that no other downloads it.
+PAKO = "pako"
+PAKO_FILES = ["pako_inflate.min.js"]
 
 
 def png(size, colour_at):
@@ -110,10 +109,9 @@ def write(out: Path, version, programs, purpose):
     (out / "manifest.webmanifest").write_text(json.dumps(manifest(programs, purpose), indent=2) + "\n",
                                               encoding="utf-8")
 
-    groups = {"shell": SHELL}
+    groups = {"shell": SHELL, PAKO: PAKO_FILES}
     for name in programs:
         groups[name] = [f.format(name) for f in PROGRAM_FILES]
-        groups[f"{name}-plain"] = [f.format(name) for f in PLAIN_FILES]
     listed = {group: {f: sha256(out / f) for f in files} for group, files in groups.items()}
     build = hashlib.sha256(json.dumps(listed, sort_keys=True).encode()).hexdigest()[:16]
     release = {"version": version, "build": build, "groups": listed}

@@ -43,6 +43,9 @@
 //                                           served, and gzipped), and Start to
 //                                           the first sound
 //   --gzip         the server sends every file gzipped, as many servers do
+//   --no-decompression-stream
+//                  the page without DecompressionStream, as in Safari before
+//                  16.4: the code and sounds are gunzipped by pako
 //   start and visit also take --throttle MBITS,MS: the network emulated at MBITS
 //   Mbit/s each way with MS of latency (puppeteer's emulateNetworkConditions),
 //   and the page's cache off, as on a first visit.
@@ -58,12 +61,13 @@ const root = path.resolve(here, '../..');
 const { serve } = await import(path.join(root, 'tests/web/serve.mjs'));
 const { launch, silentGaps, startPulse } = await import(path.join(root, 'tests/web/browser.mjs'));
 
-// MODE, then --name value pairs; --busy and --gzip stand alone.
+// MODE, then --name value pairs; --busy, --gzip and --no-decompression-stream
+// stand alone.
 function options(argv) {
   const o = { mode: argv[0] };
   for (let i = 1; i < argv.length; ++i) {
     const name = argv[i].replace(/^--/, '');
-    if (name === 'busy' || name === 'gzip') o[name] = true;
+    if (['busy', 'gzip', 'no-decompression-stream'].includes(name)) o[name] = true;
     else o[name] = argv[++i];
   }
   return o;
@@ -73,8 +77,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * (sorted.length - 1)))];
 
 // --throttle MBITS,MS: the network emulated, and the page's cache off, as on
-// a first visit.
-async function throttle(page) {
+// a first visit; --no-decompression-stream: the page without it.
+async function emulate(page) {
+  if (o['no-decompression-stream']) await page.addProbe(() => { delete window.DecompressionStream; });
   if (!o.throttle) return;
   const [mbits, ms] = o.throttle.split(',').map(Number);
   await page.setCacheEnabled(false);
@@ -85,7 +90,7 @@ async function throttle(page) {
 async function openProgram(browser, server, program, args, data = true) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
-  await throttle(page);
+  await emulate(page);
   const query = new URLSearchParams({ program, args: args ?? '', data: data ? '1' : '0', latency: o.latency ?? '',
     output: o.output ?? '' });
   await page.goto(`${server.url}harness.html?${query}`);
@@ -228,7 +233,8 @@ const fmtSeconds = (s) => (s === null || s === undefined ? 'n/a' : `${(s * 1000)
 async function measureWaits(browser, server) {
   const count = Number(o.count ?? 1000);
   const page = await browser.newPage();
-  const query = new URLSearchParams({ program: 'realhost_wait_bench', args: `overshoot ${count} 20`, data: '0' });
+  const query = new URLSearchParams({ program: 'realhost_wait_bench', args: `overshoot ${count} 20`, data: '0',
+    code: 'wasm' });
   await page.goto(`${server.url}harness.html?${query}`);
   await page.evaluate(() => benchStart());
   await waitFor(page, () => bench.exit !== null, 600000, 'the wait benchmark');
@@ -242,7 +248,8 @@ async function measureDecode(browser, server) {
   for (const program of programs) {
     const page = await browser.newPage();
     page.on('pageerror', (e) => console.error('page error:', e.message));
-    const query = new URLSearchParams({ program: 'sound_decode_bench', args: `--rounds ${o.runs ?? 5} ${program}`, data: program });
+    const query = new URLSearchParams({ program: 'sound_decode_bench', args: `--rounds ${o.runs ?? 5} ${program}`,
+      data: program, code: 'wasm' });
     await page.goto(`${server.url}harness.html?${query}`);
     await page.evaluate(() => benchStart());
     await waitFor(page, () => bench.exit !== null, 120000, 'the benchmark to end');
@@ -263,7 +270,7 @@ async function measureVisit(browser, server) {
   for (let i = 0; i < runs; ++i) {
     const page = await browser.newPage();
     page.on('pageerror', (e) => console.error('page error:', e.message));
-    await throttle(page);
+    await emulate(page);
     const served = new Map();
     page.on('response', (r) => {
       const name = new URL(r.url()).pathname.replace(/^\/+/, '');
@@ -289,7 +296,9 @@ async function measureVisit(browser, server) {
   let gzipped = 0;
   for (const [name, bytes] of [...files].sort()) {
     const file = path.join(dir, name);
-    const packed = fs.existsSync(file) ? zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length : bytes;
+    // A .gz file is not gzipped again by a server.
+    const packed = fs.existsSync(file) && !name.endsWith('.gz')
+      ? zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length : bytes;
     console.log(`  ${name.padEnd(32)} ${String(bytes).padStart(9)} bytes, gzipped ${String(packed).padStart(9)}`);
     raw += bytes;
     gzipped += packed;

@@ -39,10 +39,12 @@
 //   transfer     korlu started from a server that sends files as they are
 //                (served=gz, the default), one that sends the .gz files with
 //                Content-Encoding: gzip (served=encoded), or one without the
-//                .gz files (served=no-gz): the code and data package files
-//                fetched (by the page, and by its service worker keeping
-//                korlu), its first sound, the loading percents shown, and
-//                whether the browser can gunzip
+//                .gz files (served=no-gz); decompression_stream=0 takes
+//                DecompressionStream away from the page. The code and data
+//                package files fetched (by the page, and by its service
+//                worker keeping korlu), whether pako was fetched, its first
+//                sound or its end, the loading percents shown, what the page
+//                said aloud, and whether the page could gunzip by itself
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -230,7 +232,7 @@ function repackage(program, { drop = null, tones = {}, probes = {} }) {
   const loader = fs.readFileSync(path.join(release, `${program}.data.js`), 'utf8');
   const listed = /loadPackage\((\{.*?\})\);/s.exec(loader);
   if (!listed) throw new Error(`${program}.data.js lists no files`);
-  const data = fs.readFileSync(path.join(release, `${program}.data`));
+  const data = zlib.gunzipSync(fs.readFileSync(path.join(release, `${program}.data.gz`)));
   const work = path.join(outDir, 'package');
   const sounds = path.join(work, 'sounds');
   fs.mkdirSync(sounds, { recursive: true });
@@ -255,11 +257,11 @@ function repackage(program, { drop = null, tones = {}, probes = {} }) {
   execFileSync('python3', [options.packager ?? '/usr/share/emscripten/tools/file_packager.py', `${program}.data`,
     '--preload', 'sounds@/ringcall', `--js-output=${program}.data.js`, '--no-heap-copy'],
   { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
-  // And gzipped, as the page fetches it where the browser can gunzip.
+  // Served gzipped only, as the release holds it.
   fs.writeFileSync(path.join(work, `${program}.data.gz`),
     zlib.gzipSync(fs.readFileSync(path.join(work, `${program}.data`)), { level: 9 }));
+  fs.rmSync(path.join(work, `${program}.data`));
   return {
-    [`${program}.data`]: path.join(work, `${program}.data`),
     [`${program}.data.gz`]: path.join(work, `${program}.data.gz`),
     [`${program}.data.js`]: path.join(work, `${program}.data.js`),
   };
@@ -328,6 +330,8 @@ async function start(tab) {
     await tab.keyboard.press('Enter');
   }
   await tab.waitForFunction(() => ['running', 'ended'].includes(document.body.dataset.state), { timeout: 120000 });
+  // Ended before the page set up the program's loader: a file it needs could not be had.
+  if (!(await tab.evaluate(() => !!window.Module))) return;
   say('sound_output', await tab.evaluate(() => (window.Module.ringcallSoundOutput ? 'worklet' : 'script-processor')));
   await tab.evaluate(() => {
     const output = window.Module.ringcallSoundOutput;
@@ -653,6 +657,16 @@ const sessions = {
 
   async transfer() {
     const tab = await programPage('korlu');
+    await tab.addProbe(() => {
+      window.ringcallTestSpoken = [];
+      window.speechSynthesis.speak = (u) => window.ringcallTestSpoken.push(u.text);
+    });
+    if (options.decompression_stream === '0') {
+      await tab.addProbe(() => {
+        delete window.DecompressionStream;
+      });
+    }
+    await tab.reload();
     say('gunzip', await tab.evaluate(() => (typeof DecompressionStream === 'function' ? 1 : 0)));
     await tab.evaluate(() => {
       window.ringcallTestStatus = [];
@@ -662,14 +676,16 @@ const sessions = {
     });
     await start(tab);
     await pollPage(tab, () => {
-      const stats = window.Module.ringcallAudioStats && window.Module.ringcallAudioStats();
+      const stats = window.Module && window.Module.ringcallAudioStats && window.Module.ringcallAudioStats();
       return (stats && stats.firstSoundMs !== null && stats.firstSoundMs !== undefined) ||
         document.body.dataset.state === 'ended';
     }, 60000, 'first sound');
     const code = /^korlu\.(wasm|data)(\.gz)?$/;
     say('fetched', [...new Set(server.requests.filter((n) => code.test(n)))].sort().join(' '));
+    say('pako', server.requests.includes('pako_inflate.min.js') ? 1 : 0);
     say('state', await tab.evaluate(() => document.body.dataset.state));
     say('alert', await tab.evaluate(() => document.getElementById('alert').textContent));
+    say('spoken', (await tab.evaluate(() => window.ringcallTestSpoken)).join(' | '));
     say('percents', (await tab.evaluate(() => window.ringcallTestStatus))
       .map((t) => /^Loading sounds, (\d+) percent$/.exec(t)?.[1]).filter((p) => p !== undefined).join(' '));
   },

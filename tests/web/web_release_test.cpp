@@ -50,9 +50,9 @@ class WebRelease : public ::testing::TestWithParam<std::string> {
   }
 };
 
-#define SKIP_WITHOUT_BROWSER()                                                                                   \
-  if (const std::string missing = MissingForBrowser(engine(), {"korlu.html", "korlu.wasm"}); !missing.empty()) { \
-    GTEST_SKIP() << engine() << ": " << missing;                                                                 \
+#define SKIP_WITHOUT_BROWSER()                                                                                      \
+  if (const std::string missing = MissingForBrowser(engine(), {"korlu.html", "korlu.wasm.gz"}); !missing.empty()) { \
+    GTEST_SKIP() << engine() << ": " << missing;                                                                    \
   }
 
 // The page's state after the program ended: said so, offers Start again.
@@ -318,14 +318,16 @@ TEST_P(WebRelease, WithoutAnAudioWorkletThePagePlaysAndSaysWhy) {
   EXPECT_GT(std::stod("0" + Value(result.out, "peak")), 0.05) << "nothing was played";
 }
 
-// Where the browser can gunzip, korlu's code and data package come gzipped
-// (P.wasm.gz, P.data.gz) from a server that sends files as they are, and
-// from one that sends the .gz with Content-Encoding: gzip (the browser hands
-// the page the bytes already gunzipped); from a server without the .gz the
-// page falls back to the plain files. A browser that cannot gunzip fetches
-// the plain files from each. Either way korlu plays its first sound, and the
-// loading status counts up to at most 100 percent.
-TEST_P(WebRelease, KorluLoadsItsCodeAndSoundsGzippedWhereTheBrowserCanGunzip) {
+// korlu's code and data package come only gzipped (P.wasm.gz, P.data.gz),
+// from a server that sends files as they are and from one that sends the .gz
+// with Content-Encoding: gzip (the browser hands the page the bytes already
+// gunzipped), and are gunzipped by the browser, or by pako in a browser
+// without DecompressionStream, whose script is fetched only there. Either way
+// nothing asks for the plain files, korlu plays its first sound, and the
+// loading status counts up to 100 percent. From a server without the .gz
+// korlu stops at once, and the page says which file it could not load, in
+// the alert region and aloud.
+TEST_P(WebRelease, KorluLoadsItsCodeAndSoundsOnlyGzipped) {
   SKIP_WITHOUT_BROWSER();
   // Firefox over WebDriver BiDi: after Start, the driver's calls into this
   // session's page time out while korlu plays (cause not found yet; the other
@@ -333,16 +335,33 @@ TEST_P(WebRelease, KorluLoadsItsCodeAndSoundsGzippedWhereTheBrowserCanGunzip) {
   if (engine() == "firefox") {
     GTEST_SKIP() << engine() << ": the driver's calls into the page time out after Start in this session";
   }
-  const std::string plain = "korlu.data korlu.wasm";
   const std::string gzipped = "korlu.data.gz korlu.wasm.gz";
-  // served | fetched where the browser can gunzip
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"gz", gzipped}, {"encoded", gzipped}, {"no-gz", "korlu.data korlu.data.gz korlu.wasm korlu.wasm.gz"}};
-  for (const auto& [served, fetched] : cases) {
-    SCOPED_TRACE(served);
+  struct Case {
+    std::string served;
+    bool decompression_stream;
+    bool plays;
+  };
+  const std::vector<Case> cases = {
+      {"gz", true, true}, {"encoded", true, true}, {"gz", false, true}, {"no-gz", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.served + (c.decompression_stream ? "" : ", no DecompressionStream"));
     TempFolder out;
-    const ChildResult result = Drive("transfer", out.path(), {"served=" + served});
-    EXPECT_EQ(Value(result.out, "fetched"), Value(result.out, "gunzip") == "1" ? fetched : plain) << result.out;
+    std::vector<std::string> options = {"served=" + c.served};
+    if (!c.decompression_stream) options.push_back("decompression_stream=0");
+    const ChildResult result = Drive("transfer", out.path(), options);
+    if (!c.decompression_stream) EXPECT_EQ(Value(result.out, "gunzip"), "0") << "the probe did not take it away";
+    EXPECT_EQ(Value(result.out, "fetched"), gzipped) << result.out;
+    // pako only where the page cannot gunzip by itself.
+    EXPECT_EQ(Value(result.out, "pako"), Value(result.out, "gunzip") == "1" ? "0" : "1") << result.out;
+    if (!c.plays) {
+      EXPECT_EQ(Value(result.out, "state"), "ended") << result.out;
+      const std::string alert = Value(result.out, "alert");
+      EXPECT_EQ(alert.rfind("Could not load korlu.", 0), 0u) << alert;
+      EXPECT_NE(alert.find(".gz (404 Not Found)."), std::string::npos) << alert;
+      EXPECT_NE(Value(result.out, "spoken").find("korlu has stopped. " + alert), std::string::npos)
+          << Value(result.out, "spoken");
+      continue;
+    }
     EXPECT_EQ(Value(result.out, "state"), "running") << result.out;
     EXPECT_EQ(Value(result.out, "alert"), "");
     std::istringstream percents(Value(result.out, "percents"));

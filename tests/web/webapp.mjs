@@ -16,9 +16,10 @@
 //                DevTools question: Chromium only)
 //   offline      korlu started once online, then offline (the server stopped,
 //                and the driver's network emulation where it has one):
-//                reload, Start, its first sounds; which of korlu's plain
-//                code and data package were fetched online (the server's
-//                list, with the worker's own fetches); then a new build served
+//                reload, Start, its first sounds; whether anything asked
+//                for korlu's plain code or data package online, which the
+//                release does not hold (the server's list, with the worker's
+//                own fetches); then a new build served
 //                (OUT_DIR/next, made here) replaces the cache
 //   persistence  korlu's Start asks for persistent storage: the words shown
 //                and said, and what navigator.storage.persisted() answers
@@ -259,9 +260,8 @@ const sessions = {
     say('online_start_to_sound_ms', await startToSound(tab));
     say('online_sound_output', await soundOutput(tab));
     await waitKept(tab, 'korlu');
-    // Where the browser can gunzip, neither the page nor the worker fetched
-    // the plain code and data package: the program was downloaded once.
-    say('gunzip', await tab.evaluate(() => (typeof DecompressionStream === 'function' ? 1 : 0)));
+    // Neither the page nor the worker asked for the plain code or data
+    // package: only the gzipped ones are there.
     say('plain_fetched_online', server.requests.filter((n) => /^korlu\.(wasm|data)$/.test(n)).join(' '));
     const firstCache = await cached(tab);
     for (const [name, files] of Object.entries(firstCache)) {

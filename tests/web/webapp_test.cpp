@@ -88,8 +88,8 @@ TEST_P(WebApp, ChromiumFindsTheStartPageInstallable) {
   EXPECT_EQ(Value(result.out, "installability_errors"), "") << result.out;
 }
 
-// korlu started once online plays offline from the cache, downloaded once
-// (gzipped, where the browser can gunzip); a new build then
+// korlu started once online plays offline from the cache, its code and data
+// package fetched only gzipped; a new build then
 // replaces the cache whole, once no page of the old one is open, and the page
 // says so once.
 TEST_P(WebApp, KorluPlaysOfflineAfterOneStartAndANewBuildReplacesTheWholeCache) {
@@ -99,9 +99,7 @@ TEST_P(WebApp, KorluPlaysOfflineAfterOneStartAndANewBuildReplacesTheWholeCache) 
   SKIP_WHERE_THE_DRIVER_COULD_NOT(result);
   EXPECT_NE(Value(result.out, "online_start_to_sound_ms"), "") << result.out;
   EXPECT_NE(Value(result.out, "cache_bytes_korlu"), "") << "korlu was not cached\n" << result.out;
-  if (Value(result.out, "gunzip") == "1") {
-    EXPECT_EQ(Value(result.out, "plain_fetched_online"), "") << "korlu was downloaded twice: gzipped and plain";
-  }
+  EXPECT_EQ(Value(result.out, "plain_fetched_online"), "") << "something asked for the plain files";
   EXPECT_NE(Value(result.out, "offline_start_to_sound_ms"), "") << "no sound offline\n" << result.out;
   EXPECT_EQ(Value(result.out, "offline_state"), "running");
   EXPECT_EQ(Value(result.out, "offline_sound_output"), "worklet") << "offline without the audio worklet";
@@ -113,7 +111,7 @@ TEST_P(WebApp, KorluPlaysOfflineAfterOneStartAndANewBuildReplacesTheWholeCache) 
   EXPECT_NE(caches, Value(result.out, "first_cache"));
   const std::string files = Value(result.out, "files_after");
   for (const char* file : {"korlu.html", "korlu.js", "korlu.wasm.gz", "korlu.data.gz", "korlu.data.js", "index.html",
-                           "ringcall-sound.js", "ringcall-mixer-processor.js", "ringcall-mixer.wasm"}) {
+                           "gunzip.js", "ringcall-sound.js", "ringcall-mixer-processor.js", "ringcall-mixer.wasm"}) {
     EXPECT_TRUE(Has(" " + files + " ", std::string(" ") + file + " ")) << file << " not in " << files;
   }
   EXPECT_EQ(Value(result.out, "not_of_the_new_build"), "") << "a mix of two builds";
