@@ -349,7 +349,9 @@ TEST_P(WebRelease, KorluLoadsItsCodeAndSoundsOnlyGzipped) {
     std::vector<std::string> options = {"served=" + c.served};
     if (!c.decompression_stream) options.push_back("decompression_stream=0");
     const ChildResult result = Drive("transfer", out.path(), options);
-    if (!c.decompression_stream) EXPECT_EQ(Value(result.out, "gunzip"), "0") << "the probe did not take it away";
+    if (!c.decompression_stream) {
+      EXPECT_EQ(Value(result.out, "gunzip"), "0") << "the probe did not take it away";
+    }
     EXPECT_EQ(Value(result.out, "fetched"), gzipped) << result.out;
     // pako only where the page cannot gunzip by itself.
     EXPECT_EQ(Value(result.out, "pako"), Value(result.out, "gunzip") == "1" ? "0" : "1") << result.out;
