@@ -22,11 +22,12 @@
 //
 // The node's output is never exact silence: every sample carries kFloor, a
 // constant far below hearing (-120 dB) and below a 16-bit card's least step.
-// WebKitGTK passes exact silence to its sound server as gaps, and when the
-// first sound after them arrives it changes state, a stall that on a busy
-// machine lost up to a quarter of a second of that first sound at the card.
-// With the floor that change happens at once, while the program is still
-// starting. The capture and the `sounding` peak are the mixer's own samples.
+// WebKitGTK passes exact silence to its sound server as gaps, and at the
+// first sound after them changes state, a stall that could cost the card
+// 30 to 250 ms of the program's first sound (one start in four in a test on
+// this machine, one in eight with the floor): with the floor that change
+// happens as the output starts, before the program runs. The capture and
+// the `sounding` peak are the mixer's own samples.
 
 const kLoad = 1; // MixerChange::Kind::kLoad, kAddVoice is 0
 const kAddVoice = 0;
