@@ -126,6 +126,14 @@ class Score(unittest.TestCase):
                 self.assertEqual(r["clean"], errors)
                 self.assertEqual(r["crowd"], 6)
 
+    def test_the_crowd_figure_is_the_mean_over_the_crowds_starting_points(self):
+        items = [("korluhelp", "guide", "flite slt", "Korlu keys. F1 is this help.")]
+        heard = {"clean/korluhelp": "keys f one is this help", "crowd/korluhelp": "keys f one is this help",
+                 "crowd2/korluhelp": "keys f one", "crowd3/korluhelp": ""}
+        [r] = bench.score(items, heard, load_fixture_dictionary(), starts=3)
+        self.assertEqual(r["clean"], 0)
+        self.assertEqual(r["crowd"], (0 + 3 + 6) / 3)
+
 
 class EditDistance(unittest.TestCase):
     def test_counts_substitutions_insertions_and_deletions(self):
