@@ -231,9 +231,10 @@ TEST_P(WebRelease, KorluRoundHasNoGapInTheSound) {
 // sound card (a PulseAudio null sink at that rate) the first sample heard is
 // the probe's first: nothing of its start was lost while the sound output
 // started, nor when the first sound followed the silence before it (told,
-// not asserted, in WebKit: see below). What the browser's own way to the card did after that (on this
-// machine, under load, it puts in silence and drops samples now and then) is
-// told of, not asserted: the gap test measures it.
+// not asserted, in WebKit: see below). What the browser's own way to the
+// card did after that (on this machine, under load, it puts in silence and
+// drops samples now and then) is told of, not asserted: the gap test
+// measures it.
 TEST_P(WebRelease, FirstSoundIsHeardFromItsFirstSampleAndNothingIsSkipped) {
   SKIP_WITHOUT_BROWSER();
   TempFolder out;
