@@ -9,11 +9,39 @@
 (function () {
   'use strict';
 
-  function say(text) {
-    if (!('speechSynthesis' in window)) return;
+  function speak(text) {
     const utterance = new SpeechSynthesisUtterance(text);
     utterance.lang = 'en';
     window.speechSynthesis.speak(utterance);
+  }
+
+  // Chromium, and Safari on the iPhone and iPad, refuse speech from a page
+  // the player has not yet pressed a key or clicked in, and the page hears
+  // nothing of it. What the page has to say before then (a new version
+  // loaded, as the page opens) waits for the player's first press, and is
+  // said in it.
+  const activation = navigator.userActivation;
+  // The events with which a browser counts the page as used.
+  const PRESSES = ['keydown', 'mousedown', 'pointerup', 'touchend'];
+  let pressed = false;
+  const waiting = [];
+
+  function sayWaiting() {
+    for (const text of waiting.splice(0)) speak(text);
+  }
+
+  function firstPress(e) {
+    if (!e.isTrusted || (e.type === 'keydown' && e.key === 'Escape')) return;
+    pressed = true;
+    for (const type of PRESSES) window.removeEventListener(type, firstPress, true);
+    sayWaiting();
+  }
+  for (const type of PRESSES) window.addEventListener(type, firstPress, true);
+
+  function say(text) {
+    if (!('speechSynthesis' in window)) return;
+    waiting.push(text);
+    if (pressed || (activation && activation.hasBeenActive)) sayWaiting();
   }
 
   // Shows `text` as the notice `key` (a later notice of the same key replaces

@@ -335,6 +335,9 @@ const sessions = {
     }
     await waitNotice(tab, 'version', 60000);
     say('version_notice', (await notices(tab)).version);
+    // Said at the player's first press, Start here: before it a browser may
+    // refuse the page speech (and in WebKit the probe is not yet in place).
+    await start(tab);
     say('version_spoken', (await spoken(tab)).filter((t) => /new version/.test(t)).length);
     const after = await cached(tab);
     say('caches_after', Object.keys(after).join(' '));
