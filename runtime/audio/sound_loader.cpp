@@ -37,6 +37,12 @@ void ConfigureSdlWaveReader() {
     // a data chunk that still comes up short is an error, not silence.
     SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
     SDL_SetHint(SDL_HINT_WAVE_FACT_CHUNK, "ignore");
+    // SDL chooses its sample converters at the first conversion it sets up,
+    // without a lock: two threads loading their first WAV file at once could
+    // find none chosen ("No conversion from source format to float
+    // available"). One set up here, once, chooses them before any other.
+    SDL_AudioCVT cvt;
+    SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, 22050, AUDIO_F32SYS, 1, 22050);
   });
 }
 
