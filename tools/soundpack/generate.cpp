@@ -26,10 +26,11 @@ namespace {
 constexpr double kCeilingDb = -1.5;         // a little under the -1 dBFS limit, for rounding
 constexpr double kDecodedCeilingDb = -1.0;  // the limit, for the compressed file decoded
 constexpr int kEffectRate = 22050;
-// libvorbis's qualities for each kind (see DefaultQuality). Speech at q1:
-// at q0 the recogniser of the intelligibility benchmark lost words over the
-// crowd that it keeps at q1; q2 keeps no more.
-constexpr double kSpeechQuality = 0.1;
+// libvorbis's qualities for each kind (see DefaultQuality). Speech at q2:
+// against the WAV files, the intelligibility benchmark's recogniser lost 1.3
+// points of words clean and 1.1 over the crowd at q1, 0.5 and 0.9 at q2; q3
+// would take the Windows zip over 8 MB.
+constexpr double kSpeechQuality = 0.2;
 constexpr double kEffectQuality = 0.2;
 constexpr double kMusicQuality = -0.1;
 
