@@ -290,8 +290,8 @@ TEST_P(WebRelease, FirstSoundIsHeardFromItsFirstSampleAndNothingIsSkipped) {
   // off its last 60 ms there. That delay is a fault still open; until it is
   // mended the whole probe is asserted in the other engines and told here.
   if (engine() == "webkit" && rendered.matched != frames) {
-    std::cout << "webkit: the audio thread rendered the probe otherwise from frame " << rendered.first_wrong
-              << " on (" << rendered.wrong << " frames differ)\n";
+    std::cout << "webkit: the audio thread rendered the probe otherwise from frame " << rendered.first_wrong << " on ("
+              << rendered.wrong << " frames differ)\n";
   } else {
     EXPECT_EQ(rendered.matched, frames) << "the audio thread rendered the probe otherwise from frame "
                                         << rendered.first_wrong << " on (" << rendered.wrong << " frames differ)";
